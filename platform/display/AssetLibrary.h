@@ -1,0 +1,67 @@
+#pragma once
+
+#include "display/Shape.h"
+#include "display/TextField.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace pv {
+
+class Clip;
+class Container;
+class Runtime;
+
+/// The drawn clips: one JSON file per clip in a folder, plus `theme.json` with the named colours,
+/// the font, text styles and corner radii that every clip uses.
+///
+/// A clip file:
+///     { "name": "errorTryAgain", "frames": 1, "stops": [],
+///       "children": [ { "kind": "shape", "name": "bg", "items": [ { "type": "roundRect",
+///                       "rect": [0, 0, 560, 300], "radius": "tile", "fill": "panel" } ] },
+///                     { "kind": "text", "name": "msg", "x": 20, "y": 40, "width": 520, "height": 80,
+///                       "style": "body", "text": "Please try again" },
+///                     { "kind": "button", "name": "tryBtn", "x": 180, "y": 200, "art": "wideButton" },
+///                     { "kind": "clip", "name": "logo", "art": "logoShadow", "x": 10, "y": 10 } ] }
+/// Kinds: shape, text, clip (an instance of another clip, made through its linked class), button
+/// (looks "up"/"over"/"down", each a list of children, or "art" naming a button clip file whose
+/// "looks" holds them), checkbox, bitmap-less art only. Optional per child: x, y, scaleX, scaleY,
+/// rotation, alpha, visible, mouseEnabled, mouseChildren, mask (name of a sibling), frames
+/// [from, to] and "to" (values at the end frame) for timeline tracks.
+class AssetLibrary {
+public:
+    /// Reads every *.json in `folder` (theme.json is the theme). Errors are collected, not thrown.
+    static AssetLibrary loadFolder(const std::string& folder);
+    /// Adds one clip from JSON text (tests use this).
+    bool addClip(const std::string& jsonText);
+    bool setTheme(const std::string& jsonText);
+
+    bool has(const std::string& name) const { return m_clips.count(name) > 0; }
+    const nlohmann::ordered_json* clip(const std::string& name) const;
+    std::vector<std::string> clipNames() const;
+    const std::vector<std::string>& errors() const { return m_errors; }
+    /// Names of clips that some art instantiates but that do not exist.
+    std::vector<std::string> missingReferences() const;
+
+    Color color(const nlohmann::ordered_json& v) const;
+    TextStyle textStyle(const nlohmann::ordered_json& v) const;
+    double radius(const nlohmann::ordered_json& v) const;
+    const std::string& font() const { return m_font; }
+
+    /// Builds the drawn children of `name` into `into` and sets its frames and tracks.
+    void build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const;
+
+private:
+    void buildChildren(Runtime& rt, const nlohmann::ordered_json& list, Container& into,
+                       Clip* timeline) const;
+    Fill fill(const nlohmann::ordered_json& v) const;
+
+    std::map<std::string, nlohmann::ordered_json> m_clips;
+    nlohmann::ordered_json m_theme = nlohmann::ordered_json::object();
+    std::string m_font = "DejaVu Sans";
+    std::vector<std::string> m_errors;
+};
+
+} // namespace pv

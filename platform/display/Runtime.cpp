@@ -1,0 +1,255 @@
+#include "display/Runtime.h"
+
+#include "display/AssetLibrary.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace pv {
+
+Runtime::Runtime(DisplayBackend& backend, const AssetLibrary& assets)
+    : m_backend(backend)
+    , m_assets(assets) {
+    // Timelines and frame handlers run before the tweens step, every frame.
+    m_frameHook = m_juggler.onFrame([this] { frameTick(); });
+    m_tweens = std::make_unique<Tweener>(m_juggler);
+    m_juggler.setBeforeStep([this] { beginDispatch(); });
+    m_juggler.setAfterStep([this] { endDispatch(); });
+    m_stage = Owned<Stage>(new Stage(*this));
+}
+
+Runtime::~Runtime() {
+    m_tearingDown = true;
+    m_drag = {};
+    m_stage.reset();
+    for (size_t i = 0; i < m_trash.size(); ++i)
+        delete m_trash[i];
+    m_trash.clear();
+}
+
+void Runtime::registerClass(const std::string& clipName, ClipFactory factory) {
+    m_classes[clipName] = std::move(factory);
+}
+
+std::vector<std::string> Runtime::classNames() const {
+    std::vector<std::string> names;
+    for (auto& [name, _] : m_classes)
+        names.push_back(name);
+    return names;
+}
+
+Owned<DisplayObject> Runtime::create(const std::string& clipName) {
+    if (auto it = m_classes.find(clipName); it != m_classes.end())
+        return it->second(*this);
+    if (const auto* art = m_assets.clip(clipName)) {
+        if (art->contains("looks"))
+            return Owned<DisplayObject>(new Button(*this, clipName));
+        return Owned<DisplayObject>(new Clip(*this, clipName));
+    }
+    std::cerr << "pluvenar: no drawn clip named \"" << clipName << "\"\n";
+    auto empty = Owned<DisplayObject>(new Clip(*this));
+    empty->setName(clipName);
+    return empty;
+}
+
+std::vector<std::string> Runtime::checkClips() const {
+    std::vector<std::string> problems = m_assets.errors();
+    for (auto& [name, _] : m_classes)
+        if (!m_assets.has(name))
+            problems.push_back("the class \"" + name + "\" has no drawn clip");
+    for (auto& missing : m_assets.missingReferences())
+        problems.push_back(missing);
+    return problems;
+}
+
+void Runtime::markChanged() {
+    ++m_revision;
+}
+
+void Runtime::collectGarbage() {
+    ++m_gcCount;
+    if (m_gc)
+        m_gc();
+}
+
+void Runtime::dispose(DisplayObject* obj) {
+    if (!obj)
+        return;
+    if (m_tearingDown) {
+        delete obj;
+        return;
+    }
+    m_trash.push_back(obj);
+    if (m_dispatchDepth == 0)
+        flush();
+}
+
+void Runtime::endDispatch() {
+    if (--m_dispatchDepth == 0)
+        flush();
+}
+
+void Runtime::flush() {
+    if (m_dispatchDepth > 0 || m_flushing)
+        return;
+    m_flushing = true;
+    while (!m_trash.empty()) {
+        auto batch = std::move(m_trash);
+        m_trash.clear();
+        for (DisplayObject* obj : batch)
+            delete obj; // its children land in the trash and go in the next round
+    }
+    m_flushing = false;
+}
+
+void Runtime::watchEnterFrame(DisplayObject* obj) {
+    for (auto& w : m_enterFrame)
+        if (w.get() == obj)
+            return;
+    m_enterFrame.emplace_back(obj);
+}
+
+void Runtime::watchTimeline(Clip* clip) {
+    for (auto& w : m_timelines)
+        if (w.get() == clip)
+            return;
+    m_timelines.emplace_back(clip);
+}
+
+void Runtime::frameTick() {
+    auto clips = m_timelines;
+    for (auto& w : clips)
+        if (Clip* c = w.get())
+            c->advanceTimeline();
+    std::erase_if(m_timelines, [](auto& w) { return !w.get() || !w.get()->isPlaying(); });
+
+    auto watchers = m_enterFrame;
+    for (auto& w : watchers) {
+        if (DisplayObject* obj = w.get()) {
+            Event e(std::string(EventType::EnterFrame));
+            obj->dispatchEvent(e);
+        }
+    }
+    std::erase_if(m_enterFrame,
+                  [](auto& w) { return !w.get() || !w.get()->hasEventListener(EventType::EnterFrame); });
+}
+
+DisplayObject* Runtime::hitTarget(Point p) {
+    DisplayObject::Hit h = m_stage->hitTest(p);
+    return h.target ? h.target : m_stage.get();
+}
+
+DisplayObject* Runtime::dispatchPointer(std::string_view type, Point p) {
+    DisplayObject* target = hitTarget(p);
+    PointerEvent e(std::string(type), p.x, p.y);
+    target->dispatchEvent(e);
+    return target;
+}
+
+void Runtime::pointerDown(double stageX, double stageY) {
+    beginDispatch();
+    m_pointer = {stageX, stageY};
+    m_pointerDown = true;
+    DisplayObject* target = hitTarget(m_pointer);
+    m_downTarget = target;
+    PointerEvent e(std::string(EventType::PointerDown), stageX, stageY);
+    target->dispatchEvent(e);
+    endDispatch();
+}
+
+void Runtime::pointerMove(double stageX, double stageY) {
+    beginDispatch();
+    m_pointer = {stageX, stageY};
+    updateDrag();
+    dispatchPointer(EventType::PointerMove, m_pointer);
+    endDispatch();
+}
+
+void Runtime::pointerUp(double stageX, double stageY) {
+    beginDispatch();
+    m_pointer = {stageX, stageY};
+    m_pointerDown = false;
+    updateDrag();
+    if (Button* b = m_pressedButton.get())
+        b->showLook(Button::Look::Up);
+    m_pressedButton.reset();
+    DisplayObject* target = dispatchPointer(EventType::PointerUp, m_pointer);
+    DisplayObject* downTarget = m_downTarget.get();
+    m_downTarget.reset();
+    if (downTarget && downTarget == target) {
+        PointerEvent click(std::string(EventType::Click), stageX, stageY);
+        target->dispatchEvent(click);
+    }
+    endDispatch();
+}
+
+void Runtime::swipe(int offsetX, int offsetY, double stageX, double stageY) {
+    beginDispatch();
+    SwipeEvent e(offsetX, offsetY, stageX, stageY);
+    hitTarget({stageX, stageY})->dispatchEvent(e);
+    endDispatch();
+}
+
+bool Runtime::keyDown(int keyCode) {
+    beginDispatch();
+    DisplayObject* target = m_stage->focus() ? m_stage->focus() : m_stage.get();
+    KeyEvent e(std::string(EventType::KeyDown), keyCode);
+    target->dispatchEvent(e);
+    endDispatch();
+    return e.isDefaultPrevented();
+}
+
+bool Runtime::keyUp(int keyCode) {
+    beginDispatch();
+    DisplayObject* target = m_stage->focus() ? m_stage->focus() : m_stage.get();
+    KeyEvent e(std::string(EventType::KeyUp), keyCode);
+    target->dispatchEvent(e);
+    endDispatch();
+    return e.isDefaultPrevented();
+}
+
+void Runtime::typeText(std::string_view text) {
+    auto* field = dynamic_cast<TextField*>(m_stage->focus());
+    if (!field || !field->isInput())
+        return;
+    beginDispatch();
+    if (text == "\b")
+        field->backspace();
+    else
+        field->insertTyped(text);
+    Event change(std::string(EventType::Change), true);
+    field->dispatchEvent(change);
+    endDispatch();
+}
+
+void Runtime::setDrag(DisplayObject* obj, bool lockCenter, std::optional<Rect> bounds) {
+    m_drag = {};
+    if (!obj || !obj->parent())
+        return;
+    Point local = obj->parent()->globalToLocal(m_pointer);
+    m_drag.obj = obj;
+    m_drag.grab = lockCenter ? Point{0, 0} : Point{local.x - obj->x(), local.y - obj->y()};
+    m_drag.bounds = bounds;
+    updateDrag();
+}
+
+void Runtime::clearDrag(DisplayObject* obj) {
+    if (m_drag.obj.get() == obj || !m_drag.obj.get())
+        m_drag = {};
+}
+
+void Runtime::updateDrag() {
+    DisplayObject* obj = m_drag.obj.get();
+    if (!obj || !obj->parent())
+        return;
+    Point local = obj->parent()->globalToLocal(m_pointer);
+    double nx = local.x - m_drag.grab.x, ny = local.y - m_drag.grab.y;
+    if (m_drag.bounds) {
+        const Rect& b = *m_drag.bounds;
+        nx = std::clamp(nx, std::min(b.x, b.right()), std::max(b.x, b.right()));
+        ny = std::clamp(ny, std::min(b.y, b.bottom()), std::max(b.y, b.bottom()));
+    }
+    obj->setPosition(nx, ny);
+}
+
+} // namespace pv

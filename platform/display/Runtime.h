@@ -1,0 +1,141 @@
+#pragma once
+
+#include "display/Clip.h"
+#include "display/DisplayBackend.h"
+#include "display/Stage.h"
+#include "time/Juggler.h"
+#include "tween/Tweener.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pv {
+
+class AssetLibrary;
+
+/// Makes the class linked to a clip name. The class's base constructor builds the drawn children.
+using ClipFactory = std::function<Owned<DisplayObject>(Runtime&)>;
+
+/// One app's world: the stage, the juggler, the tweens, the drawn clips and the backend. Passed in,
+/// never global, so every test builds a fresh one.
+///
+///     pv::Runtime rt(backend, library);
+///     auto screen = rt.createAs<pv::Clip>("startScreen");
+///     rt.stage().addChild(std::move(screen));
+class Runtime {
+public:
+    Runtime(DisplayBackend& backend, const AssetLibrary& assets);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    DisplayBackend& backend() const { return m_backend; }
+    const AssetLibrary& assets() const { return m_assets; }
+    Juggler& juggler() { return m_juggler; }
+    Tweener& tweens() { return *m_tweens; }
+    Stage& stage() { return *m_stage; }
+
+    /// Links a class to a clip name.
+    void registerClass(const std::string& clipName, ClipFactory factory);
+    template <class T> void registerClass(const std::string& clipName) {
+        registerClass(clipName, [](Runtime& rt) { return Owned<DisplayObject>(new T(rt)); });
+    }
+    bool hasClass(const std::string& clipName) const { return m_classes.count(clipName) > 0; }
+    std::vector<std::string> classNames() const;
+
+    /// Creates a clip by name: its linked class, or the plain drawn clip. An unknown name gives an
+    /// empty clip and a line on the debug console (the start-up check reports it before that).
+    Owned<DisplayObject> create(const std::string& clipName);
+    template <class T> Owned<T> createAs(const std::string& clipName) {
+        auto obj = create(clipName);
+        if (auto* typed = dynamic_cast<T*>(obj.get())) {
+            obj.release();
+            return Owned<T>(typed);
+        }
+        return Owned<T>(nullptr);
+    }
+    /// Every linked class name that has no art, and every art that names a clip that does not exist.
+    std::vector<std::string> checkClips() const;
+
+    // Input from the backend, in stage coordinates.
+    void pointerDown(double stageX, double stageY);
+    void pointerMove(double stageX, double stageY);
+    void pointerUp(double stageX, double stageY);
+    void swipe(int offsetX, int offsetY, double stageX, double stageY);
+    /// Returns whether a listener prevented the platform's default action (the back key's exit).
+    bool keyDown(int keyCode);
+    bool keyUp(int keyCode);
+    void typeText(std::string_view text);
+    void setOrientation(Orientation o) { m_stage->setOrientation(o); }
+    Point pointer() const { return m_pointer; }
+    bool pointerIsDown() const { return m_pointerDown; }
+
+    /// Advances the juggler; frames advance timelines, run frame handlers and step tweens.
+    void advance(uint64_t ms) { m_juggler.advance(ms); }
+    uint32_t now() const { return m_juggler.now(); }
+
+    /// The topmost object that takes a pointer event at the stage point; the stage when none.
+    DisplayObject* hitTarget(Point stagePoint);
+
+    /// Destroys what was dropped, once nothing is being dispatched.
+    void flush();
+    void dispose(DisplayObject* obj);
+
+    /// Counts every visible change, so a backend paints only when the count moved.
+    uint64_t revision() const { return m_revision; }
+    void markChanged();
+
+    /// A garbage-collection hint from the app; counted, handed to whoever listens.
+    void collectGarbage();
+    int garbageCollections() const { return m_gcCount; }
+    void setGarbageCollector(std::function<void()> fn) { m_gc = std::move(fn); }
+
+    // Internal: used by display objects.
+    void beginDispatch() { ++m_dispatchDepth; }
+    void endDispatch();
+    void setDrag(DisplayObject* obj, bool lockCenter, std::optional<Rect> bounds);
+    void clearDrag(DisplayObject* obj);
+    void watchEnterFrame(DisplayObject* obj);
+    void watchTimeline(Clip* clip);
+    void setPressedButton(Button* b) { m_pressedButton = b; }
+
+private:
+    void frameTick();
+    void updateDrag();
+    DisplayObject* dispatchPointer(std::string_view type, Point p);
+
+    DisplayBackend& m_backend;
+    const AssetLibrary& m_assets;
+    Juggler m_juggler;
+    std::unique_ptr<Tweener> m_tweens;
+    std::map<std::string, ClipFactory> m_classes;
+    std::vector<DisplayObject*> m_trash;
+    int m_dispatchDepth = 0;
+    bool m_tearingDown = false;
+    bool m_flushing = false;
+    uint64_t m_revision = 0;
+    int m_gcCount = 0;
+    std::function<void()> m_gc;
+
+    Point m_pointer;
+    bool m_pointerDown = false;
+    Weak<DisplayObject> m_downTarget;
+    Weak<Button> m_pressedButton;
+    struct Drag {
+        Weak<DisplayObject> obj;
+        Point grab; // pointer minus position, in the parent's space
+        std::optional<Rect> bounds;
+    } m_drag;
+    std::vector<Weak<DisplayObject>> m_enterFrame;
+    std::vector<Weak<Clip>> m_timelines;
+    Handle m_frameHook;
+    Owned<Stage> m_stage;
+
+public:
+    friend struct DeferredDelete;
+};
+
+} // namespace pv

@@ -1,0 +1,36 @@
+#include "headless/Scene.h"
+
+namespace pv {
+
+Point Scene::centre(std::string_view path) {
+    DisplayObject* obj = find(path);
+    if (!obj)
+        return {-1, -1};
+    Rect b = obj->bounds(&m_rt.stage());
+    return {b.x + b.width / 2, b.y + b.height / 2};
+}
+
+bool Scene::tap(std::string_view path) {
+    if (!find(path))
+        return false;
+    Point c = centre(path);
+    tap(c.x, c.y);
+    return true;
+}
+
+void Scene::drag(Point from, Point to, int steps, uint32_t ms) {
+    press(from.x, from.y);
+    steps = std::max(steps, 1);
+    for (int i = 1; i <= steps; ++i) {
+        advance(ms / static_cast<uint32_t>(steps));
+        double f = double(i) / steps;
+        move(from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f);
+    }
+    release(to.x, to.y);
+}
+
+void Scene::advance(uint64_t ms) {
+    m_rt.advance(ms);
+}
+
+} // namespace pv
