@@ -68,7 +68,10 @@ AssetLibrary AssetLibrary::loadFolder(const std::string& folder) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream buf;
         buf << in.rdbuf();
-        bool ok = path.filename() == "theme.json" ? lib.setTheme(buf.str()) : lib.addClip(buf.str());
+        // theme.json is the theme; theme-*.json files add colours and styles of one area of the app.
+        std::string file = path.filename().string();
+        bool isTheme = file == "theme.json" || file.rfind("theme-", 0) == 0;
+        bool ok = isTheme ? lib.mergeTheme(buf.str()) : lib.addClip(buf.str());
         if (!ok)
             lib.m_errors.back() += " (" + path.string() + ")";
     }

@@ -37,6 +37,8 @@ public:
     /// Adds one clip from JSON text (tests use this).
     bool addClip(const std::string& jsonText);
     bool setTheme(const std::string& jsonText);
+    /// Adds the colours, radii and styles of another theme file to the theme.
+    bool mergeTheme(const std::string& jsonText);
 
     bool has(const std::string& name) const { return m_clips.count(name) > 0; }
     const nlohmann::ordered_json* clip(const std::string& name) const;

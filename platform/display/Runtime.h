@@ -88,6 +88,10 @@ public:
     uint64_t revision() const { return m_revision; }
     void markChanged();
 
+    /// The app that runs in this world, for classes made by name that need to reach it.
+    void setAppContext(void* app) { m_app = app; }
+    void* appContext() const { return m_app; }
+
     /// A garbage-collection hint from the app; counted, handed to whoever listens.
     void collectGarbage();
     int garbageCollections() const { return m_gcCount; }
@@ -119,6 +123,7 @@ private:
     uint64_t m_revision = 0;
     int m_gcCount = 0;
     std::function<void()> m_gc;
+    void* m_app = nullptr;
 
     Point m_pointer;
     bool m_pointerDown = false;

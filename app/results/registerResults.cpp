@@ -1,0 +1,10 @@
+#include "display/Runtime.h"
+
+namespace app {
+
+// Links the classes of this part of the app to their drawn clips.
+void registerResultsClasses(pv::Runtime& rt) {
+    (void)rt;
+}
+
+} // namespace app

@@ -1,0 +1,301 @@
+#include "shell/Pluvenar.h"
+
+#include "display/Stage.h"
+#include "shell/ads.h"
+#include "shell/startScreen.h"
+
+#include <limits>
+
+namespace app {
+
+namespace {
+constexpr const char* appDataStore = "appData";
+constexpr double landscapeWidthFactor = 0.5;      // 960 / 640 - 1
+constexpr double landscapeHeightFactor = 5.0 / 3; // 640 / 960 + 1
+} // namespace
+
+double Pluvenar::startScreenNaN() {
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+Pluvenar::Pluvenar(pv::Runtime& rt, AppServices& services)
+    : Clip(rt)
+    , m_services(services)
+    , m_appData(services.stores.open(appDataStore))
+    , m_chain(services, *this, loaderCounter, [this] { showTryAgain(); })
+    , m_gate(rt.juggler(), 100) {
+    setName("Pluvenar");
+    rt.setAppContext(this);
+}
+
+Pluvenar::~Pluvenar() {
+    ads::resetStatics();
+    if (runtime().appContext() == this)
+        runtime().setAppContext(nullptr);
+}
+
+Pluvenar* Pluvenar::start(pv::Runtime& rt, AppServices& services) {
+    startScreen::resetStatics(services.facts);
+    ads::resetStatics();
+    auto app = pv::Owned<Pluvenar>(new Pluvenar(rt, services));
+    Pluvenar* raw = rt.stage().addChild(std::move(app));
+    raw->init();
+    return raw;
+}
+
+void Pluvenar::track(const std::string& page) {
+    if (m_tracker)
+        m_tracker->trackPageview(page);
+}
+
+void Pluvenar::init() {
+    pv::Stage& stage = runtime().stage();
+    sWidth = stage.stageWidth();
+    sHeight = stage.stageHeight();
+
+    m_tracker = m_services.makeTracker(m_services.settings.analyticsAccount);
+
+    isAmazonApp = m_services.settings.isAmazonApp;
+    if (m_services.facts.manufacturer.find("iOS") != std::string::npos)
+        isAmazonApp = false;
+
+    m_services.control.keepRunningInBackground(true);
+
+    auto loading = runtime().createAs<pv::Clip>("loading");
+    auto home = runtime().createAs<startScreen>("startScreen");
+    m_adsOffStage = runtime().createAs<ads>("ads");
+    myAds = m_adsOffStage.get();
+    displayLoading = addChild(std::move(loading));
+    // The home screen reaches the stage here and runs its own arrival.
+    displayStartScreen = addChild(std::move(home));
+
+    m_homeSize = {displayStartScreen->width(), displayStartScreen->height()};
+    if (myAds)
+        m_adsSize = {myAds->width(), myAds->height()};
+    m_loadingSize = {displayLoading->width(), displayLoading->height()};
+
+    m_orientation = stage.addEventListener(pv::EventType::OrientationChange, [this](pv::Event& e) {
+        onOrientation(static_cast<pv::OrientationEvent&>(e));
+    });
+    stage.setAutoOrients(true);
+
+    sWidth = stage.stageWidth();
+    sHeight = stage.stageHeight();
+    if (myAds)
+        myAds->setY(960 - myAds->height());
+    displayStartScreen->setX(10000);
+
+    m_spinner = addChild(runtime().createAs<pv::Clip>("smallBulletLoader"));
+    m_spinnerSize = {m_spinner->width(), m_spinner->height()};
+    if (sWidth > sHeight) {
+        m_spinner->setWidth(m_spinnerSize.width * landscapeWidthFactor);
+        m_spinner->setHeight(m_spinnerSize.height * landscapeHeightFactor);
+        m_spinner->setX((sWidth - m_spinner->width()) / 2);
+    }
+    m_spinner->setAlpha(0);
+
+    m_loadingTick = displayLoading->onEveryFrame([this] { loadingFrame(); });
+
+    loaderCounter = 0;
+    m_gate.onTick([this] { gateTick(); });
+    m_gate.start();
+
+    m_tryOverlay = runtime().createAs<pv::Clip>("errorTryAgain");
+
+    m_chain.start();
+}
+
+void Pluvenar::loadingFrame() {
+    pv::Clip* loading = displayLoading.get();
+    if (!loading)
+        return;
+    int frame = loading->currentFrame();
+    if (pv::Clip* spinner = m_spinner.get()) {
+        if (frame == 50)
+            spinner->setAlpha(tryAgainUp() ? 0 : 1);
+        else if (frame > 50)
+            spinner->setAlpha(0);
+    }
+    if (frame == loading->totalFrames())
+        endOfLoading();
+}
+
+void Pluvenar::gateTick() {
+    m_gate.stop();
+    pv::Clip* loading = displayLoading.get();
+    if (!m_gateOpen && loaderCounter >= 14 && loading && loading->currentFrame() < 51) {
+        m_gateOpen = true; // the gate opens once and its timer is dropped
+        loading->gotoAndPlay(51);
+        return;
+    }
+    m_gate.start();
+}
+
+void Pluvenar::endOfLoading() {
+    m_loadingTick.reset();
+    if (pv::Clip* loading = displayLoading.get()) {
+        loading->stop();
+        removeChild(loading);
+    }
+    displayLoading.reset();
+
+    if (startScreen* home = displayStartScreen.get())
+        home->setX(0);
+
+    countLaunch();
+
+    if (pv::Clip* spinner = m_spinner.get())
+        removeChild(spinner);
+    m_spinner.reset();
+
+    if (m_adsOffStage) {
+        ads* banner = runtime().stage().addChild(std::move(m_adsOffStage));
+        banner->requestList();
+    }
+
+    if (isAmazonApp) {
+        m_appData.set("launchCount", 999999);
+        m_appData.flush();
+        if (ads* banner = myAds.get())
+            banner->setVisible(false);
+    }
+}
+
+void Pluvenar::countLaunch() {
+    const pv::json::Value* stored = m_appData.get("launchCount");
+    if (!stored || stored->is_null()) {
+        m_appData.set("launchCount", 0);
+        m_appData.set("reviewLeft", false);
+        m_appData.flush();
+    }
+    double count = pv::json::toNumber(m_appData.get("launchCount"));
+    bool askNow = count == 8 || count == 14 || count == 20 || count == 50;
+    m_appData.set("launchCount", count + 1);
+    m_appData.flush();
+    if (askNow && !pv::json::toBoolean(m_appData.get("reviewLeft")))
+        showReviewPrompt();
+}
+
+void Pluvenar::showReviewPrompt() {
+    auto prompt = runtime().createAs<pv::Clip>("reviewScreen");
+    int above = displayStartScreen ? getChildIndex(displayStartScreen.get()) + 1 : numChildren();
+    m_review = addChildAt(std::move(prompt), above);
+    if (auto* yes = m_review->find("yesBtn")) {
+        m_yes = yes->addEventListener(pv::EventType::Click, [this](pv::Event&) {
+            m_appData.set("reviewLeft", true);
+            m_appData.flush();
+            closeReviewPrompt();
+            const auto& s = m_services.settings;
+            bool ios = startScreen::thisDeviceMan.find("iOS") != std::string::npos;
+            m_services.links.open(ios ? s.iosReviewLink : s.androidReviewLink);
+        });
+    }
+    if (auto* no = m_review->find("noBtn"))
+        m_no = no->addEventListener(pv::EventType::Click, [this](pv::Event&) { closeReviewPrompt(); });
+}
+
+void Pluvenar::closeReviewPrompt() {
+    m_yes.reset();
+    m_no.reset();
+    if (pv::Clip* prompt = m_review.get())
+        removeChild(prompt);
+    m_review.reset();
+}
+
+bool Pluvenar::tryAgainUp() const {
+    return m_tryOnStage.get() != nullptr;
+}
+
+void Pluvenar::showTryAgain() {
+    if (pv::Clip* spinner = m_spinner.get())
+        spinner->setAlpha(0);
+    if (tryAgainUp() || !m_tryOverlay)
+        return;
+    pv::Stage& stage = runtime().stage();
+    m_tryOverlay->setX((stage.stageWidth() - 640) / 2);
+    m_tryOnStage = stage.addChild(std::move(m_tryOverlay));
+    if (auto* tryBtn = m_tryOnStage->find("tryBtn"))
+        m_tryClick = tryBtn->addEventListener(pv::EventType::Click, [this](pv::Event&) { retry(); });
+}
+
+void Pluvenar::retry() {
+    m_tryClick.reset(); // the button removes its own listener
+    loaderCounter = 0;
+    if (pv::Clip* overlay = m_tryOnStage.get()) {
+        auto owned = runtime().stage().removeChild(overlay);
+        m_tryOverlay = pv::Owned<pv::Clip>(static_cast<pv::Clip*>(owned.release()));
+    }
+    m_tryOnStage.reset();
+    if (pv::Clip* spinner = m_spinner.get())
+        spinner->setAlpha(1);
+    m_chain.start();
+}
+
+void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
+    startScreen* home = displayStartScreen.get();
+    if (!home)
+        return;
+    pv::Stage& stage = runtime().stage();
+    if (pv::isPortrait(e.beforeOrientation) && orgPortraitScale == 0)
+        orgPortraitScale = home->scaleY();
+    if (pv::isLandscape(e.beforeOrientation) && orgLandscapeScale == 0)
+        orgLandscapeScale = home->scaleY();
+
+    ads* banner = myAds.get();
+    pv::Clip* loading = displayLoading.get();
+    pv::Clip* spinner = m_spinner.get();
+    if (pv::isPortrait(e.afterOrientation)) {
+        if (orgPortraitScale == 0)
+            orgPortraitScale = home->scaleY();
+        sWidth = stage.stageWidth();
+        sHeight = stage.stageHeight();
+        if (banner) {
+            banner->setX(0);
+            banner->setWidth(m_adsSize.width);
+            banner->setHeight(m_adsSize.height);
+            banner->setY(960 - banner->height());
+        }
+        if (loading) {
+            loading->setWidth(m_loadingSize.width);
+            loading->setHeight(m_loadingSize.height);
+            loading->setPosition(0, 0);
+            if (spinner) {
+                spinner->setWidth(m_spinnerSize.width);
+                spinner->setHeight(m_spinnerSize.height);
+                spinner->setPosition(0, 0);
+            }
+            home->setX(2000);
+        } else {
+            home->setX(0);
+        }
+        home->setWidth(m_homeSize.width);
+        home->setY(0);
+        home->setScaleY(orgPortraitScale);
+    } else if (pv::isLandscape(e.afterOrientation)) {
+        if (orgLandscapeScale == 0)
+            orgLandscapeScale = home->scaleY();
+        sWidth = stage.stageWidth();
+        sHeight = stage.stageHeight();
+        if (banner) {
+            banner->setWidth(m_adsSize.width * landscapeWidthFactor);
+            banner->setHeight(m_adsSize.height * landscapeHeightFactor);
+            banner->setX(960 - m_adsSize.width);
+            banner->setY((640 - banner->height()) * landscapeHeightFactor);
+        }
+        auto fitLandscape = [](pv::DisplayObject& obj, const Size& size) {
+            obj.setWidth(size.width * landscapeWidthFactor);
+            obj.setHeight(size.height * landscapeHeightFactor);
+            obj.setX((960 - obj.width()) / 2 - 150);
+            obj.setY(-150);
+        };
+        if (loading) {
+            fitLandscape(*loading, m_loadingSize);
+            if (spinner)
+                fitLandscape(*spinner, m_spinnerSize);
+        }
+        home->setWidth(m_homeSize.width * landscapeWidthFactor);
+        home->setScaleY(orgLandscapeScale * 1.75);
+    }
+}
+
+} // namespace app

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "display/Clip.h"
+#include "display/Runtime.h"
+#include "shell/AppServices.h"
+#include "shell/catalogChain.h"
+#include "time/Juggler.h"
+
+#include <memory>
+
+namespace app {
+
+class startScreen;
+class ads;
+
+/// The application: the root of the display tree. It sets the stage up, holds the loading clip
+/// until the reference catalogue is complete, reveals the home screen, counts the launch, may ask
+/// for a store review, and keeps the loading clip, the spinner, the home screen and the banner
+/// fitted to the orientation.
+class Pluvenar : public pv::Clip {
+public:
+    Pluvenar(pv::Runtime& rt, AppServices& services);
+    ~Pluvenar() override;
+
+    /// Creates the app as the root of the stage and runs its start-up.
+    static Pluvenar* start(pv::Runtime& rt, AppServices& services);
+
+    /// The app that runs on `rt`.
+    static Pluvenar& of(pv::Runtime& rt) { return *static_cast<Pluvenar*>(rt.appContext()); }
+    AppServices& services() { return m_services; }
+
+    // Page views of the search screens.
+    void recordHandGunSearch() { track("/AppHandGunSearch"); }
+    void recordRifleSearch() { track("/AppRifleSearch"); }
+    void recordRimfireSearch() { track("/AppRimfireSearch"); }
+    void recordShotGunSearch() { track("/AppShotGunSearch"); }
+    void recordGunClick() { track("/AppGunSearch"); }
+    void recordMagSearch() { track("/AppMagSearch"); }
+    void recordFavs() { track("/AppFavs"); }
+    void recordQuickVorn() { track("/AppQuickVorn"); }
+    void recordBulletSearch() { track("/AppReloadBulletsSearch"); }
+    void recordBrassSearch() { track("/AppReloadBrassSearch"); }
+    void recordPowderSearch() { track("/AppReloadPowderSearch"); }
+    void recordPrimerSearch() { track("/AppReloadPrimersSearch"); }
+    void recordMiscSearch() { track("/AppReloadMiscSearch"); }
+    void track(const std::string& page);
+
+    /// Puts the try-again overlay on top of everything, unless it is up already.
+    void showTryAgain();
+    bool tryAgainUp() const;
+
+    pv::device::PageTracker& tracker() { return *m_tracker; }
+
+    double sWidth = startScreenNaN();
+    double sHeight = startScreenNaN();
+    double orgPortraitScale = 0;
+    double orgLandscapeScale = 0;
+    bool isAmazonApp = false;
+    pv::Weak<pv::Clip> displayLoading;
+    pv::Weak<startScreen> displayStartScreen;
+    pv::Weak<ads> myAds;
+    double loaderCounter = 0;
+
+    pv::Clip* showBulletLoader() const { return m_spinner.get(); }
+    pv::Clip* showTry() const { return m_tryOverlay ? m_tryOverlay.get() : m_tryOnStage.get(); }
+    pv::Clip* reviewPrompt() const { return m_review.get(); }
+
+private:
+    static double startScreenNaN();
+    void init();
+    void loadingFrame();
+    void gateTick();
+    void endOfLoading();
+    void countLaunch();
+    void showReviewPrompt();
+    void closeReviewPrompt();
+    void retry();
+    void onOrientation(const pv::OrientationEvent& e);
+
+    AppServices& m_services;
+    std::unique_ptr<pv::device::PageTracker> m_tracker;
+    pv::store::KeyValueStore& m_appData;
+    catalogChain m_chain;
+    pv::Timer m_gate;
+    bool m_gateOpen = false;
+
+    pv::Weak<pv::Clip> m_spinner;
+    pv::Owned<pv::Clip> m_tryOverlay; // while off the stage
+    pv::Weak<pv::Clip> m_tryOnStage;  // while up
+    pv::Owned<ads> m_adsOffStage;     // until the end of loading
+    pv::Weak<pv::Clip> m_review;
+
+    struct Size {
+        double width = 0, height = 0;
+    };
+    Size m_homeSize, m_adsSize, m_loadingSize, m_spinnerSize;
+
+    pv::Handle m_loadingTick, m_orientation, m_tryClick, m_yes, m_no;
+};
+
+} // namespace app

@@ -1,0 +1,282 @@
+#include "AppWorld.h"
+
+#include "shell/ads.h"
+#include "shell/catalogChain.h"
+#include "shell/startScreen.h"
+
+#include <gtest/gtest.h>
+
+using app::startScreen;
+using scene::AppWorld;
+
+namespace {
+
+const std::string apiPrefix = "https://api.pluvenar.test/api/vesk.pl?";
+
+std::vector<std::string> catalogueUrls(const AppWorld& w) {
+    std::vector<std::string> out;
+    for (auto& r : w.http.requests())
+        if (r.url.find("list_ads") == std::string::npos && r.url.find("list_popular") == std::string::npos)
+            out.push_back(r.url);
+    return out;
+}
+
+} // namespace
+
+TEST(Startup, ChainSendsFourteenRequestsOneAfterAnotherWithTheKey) {
+    AppWorld w;
+    w.start();
+    const auto& queries = app::catalogChain::queries();
+    for (size_t step = 0; step < queries.size(); ++step) {
+        SCOPED_TRACE(queries[step]);
+        // Only the current step is out; the next waits for its success.
+        auto urls = catalogueUrls(w);
+        ASSERT_EQ(urls.size(), step + 1);
+        EXPECT_EQ(urls.back(), apiPrefix + queries[step]);
+        w.answerCatalogue(1);
+    }
+    for (auto& r : w.http.requests()) {
+        SCOPED_TRACE(r.url);
+        ASSERT_EQ(r.headers.size(), 1u);
+        EXPECT_EQ(r.headers[0].name, "X-key");
+        EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
+    }
+    EXPECT_EQ(w.app().loaderCounter, 14);
+}
+
+TEST(Startup, GateOpenedBeforeFrame50JumpsStraightToTheClosingPart) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue();
+    ASSERT_EQ(w.app().loaderCounter, 14);
+    pv::Clip* loading = w.app().displayLoading.get();
+    ASSERT_NE(loading, nullptr);
+    w.advance(100); // the first gate tick
+    EXPECT_GE(loading->currentFrame(), 51);
+    EXPECT_TRUE(w.advanceUntilLoaded());
+    EXPECT_EQ(w.app().displayStartScreen->x(), 0);
+    EXPECT_EQ(w.app().showBulletLoader(), nullptr);
+    // The banner is on the stage above the root, and asked for its list.
+    ASSERT_TRUE(w.app().myAds);
+    EXPECT_EQ(w.rt().stage().getChildIndex(w.app().myAds.get()), w.rt().stage().getChildIndex(&w.app()) + 1);
+    EXPECT_GE(w.lastRequest("list_ads=1"), 0);
+}
+
+TEST(Startup, ClipHoldsAtFrame50WithTheSpinnerUntilTheCatalogueIsIn) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(5);
+    w.advance(3000);
+    pv::Clip* loading = w.app().displayLoading.get();
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->currentFrame(), 50);
+    EXPECT_EQ(w.app().showBulletLoader()->alpha(), 1);
+    EXPECT_EQ(w.app().displayStartScreen->x(), 10000);
+    w.answerCatalogue();
+    w.advance(100);
+    EXPECT_GE(loading->currentFrame(), 51);
+    w.advance(20); // the next displayed frame hides the spinner
+    EXPECT_EQ(w.app().showBulletLoader()->alpha(), 0);
+    EXPECT_TRUE(w.advanceUntilLoaded());
+}
+
+TEST(Startup, FailureWhileHoldingShowsTheOverlayAndTheRetryStartsOver) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(8);
+    w.advance(2000);
+    ASSERT_EQ(w.app().loaderCounter, 8);
+    ASSERT_TRUE(w.http.failMatching("list_gun_mfg_ids=1"));
+    w.deliver();
+    ASSERT_TRUE(w.app().tryAgainUp());
+    EXPECT_EQ(w.rt().stage().topmost(), w.app().showTry());
+    w.advance(500);
+    EXPECT_EQ(w.app().showBulletLoader()->alpha(), 0) << "the spinner stays hidden under the overlay";
+    EXPECT_EQ(w.app().displayLoading->currentFrame(), 50);
+
+    size_t before = w.http.requests().size();
+    ASSERT_TRUE(w.scene().tap("errorTryAgain.tryBtn"));
+    EXPECT_FALSE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().loaderCounter, 0);
+    EXPECT_EQ(w.app().showBulletLoader()->alpha(), 1);
+    ASSERT_EQ(w.http.requests().size(), before + 1);
+    EXPECT_EQ(w.http.requests().back().url, apiPrefix + "list_bullet_calibers=1");
+    w.answerCatalogue();
+    EXPECT_EQ(w.app().loaderCounter, 14);
+    EXPECT_TRUE(w.advanceUntilLoaded());
+}
+
+TEST(Startup, ErrorMemberInABulletCaliberRecordStopsTheChain) {
+    AppWorld w;
+    w.start();
+    const std::string reply = R"([[{"label":"9mm","caliber_id":"1","aliases":[],"error":"bad record"}]])";
+    ASSERT_TRUE(w.http.respondMatching("list_bullet_calibers=1", reply));
+    w.deliver();
+    EXPECT_TRUE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().loaderCounter, 0);
+    EXPECT_EQ(startScreen::bulletCalibersObject.dump(), pv::json::parse(reply)->dump());
+    EXPECT_TRUE(startScreen::bulletCalibersAliasArray.empty());
+    EXPECT_EQ(catalogueUrls(w).size(), 1u);
+}
+
+TEST(Startup, NonJsonReplyFailsTheStepLikeATransportError) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(2);
+    ASSERT_TRUE(w.http.respondMatching("list_mfg_ids=1", "<html><body>502 Bad Gateway</body></html>", 502));
+    w.deliver();
+    EXPECT_TRUE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().loaderCounter, 2);
+}
+
+TEST(Startup, EmptyReplyLeavesTheListEmptyAndTheChainGoesOn) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(2);
+    ASSERT_TRUE(w.http.respondMatching("list_mfg_ids=1", "[]"));
+    w.deliver();
+    EXPECT_FALSE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().loaderCounter, 3);
+    EXPECT_TRUE(startScreen::brandsArray.empty());
+    EXPECT_GE(w.lastRequest("list_calibers=1&gun=handgun"), 0);
+}
+
+TEST(Startup, HomeScreenRecordsLaunchPagesOnceOnArrival) {
+    AppWorld w;
+    w.start();
+    std::vector<std::string> expected = {"/AppLaunch", "/"};
+    EXPECT_EQ(w.pages(), expected);
+    w.answerCatalogue();
+    w.advanceUntilLoaded();
+    EXPECT_EQ(w.pages(), expected);
+}
+
+struct LaunchCase {
+    std::optional<int> stored;
+    bool reviewLeft;
+    int after;
+    bool prompt;
+};
+
+class LaunchCount : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchCount, CountsTheLaunchAndAsksForAReviewOnTheRightStarts) {
+    const LaunchCase& c = GetParam();
+    AppWorld w;
+    if (c.stored) {
+        w.appData().set("launchCount", *c.stored);
+        w.appData().set("reviewLeft", c.reviewLeft);
+    }
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    EXPECT_EQ(pv::json::toNumber(w.appData().get("launchCount")), c.after);
+    EXPECT_EQ(pv::json::toBoolean(w.appData().get("reviewLeft")), c.reviewLeft);
+    EXPECT_EQ(w.app().reviewPrompt() != nullptr, c.prompt);
+    EXPECT_EQ(w.appData().flushed().dump(), w.appData().contents().dump()) << "every change is flushed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LaunchCount,
+                         ::testing::Values(LaunchCase{std::nullopt, false, 1, false},
+                                           LaunchCase{0, false, 1, false}, LaunchCase{1, false, 2, false},
+                                           LaunchCase{7, false, 8, false}, LaunchCase{8, false, 9, true},
+                                           LaunchCase{8, true, 9, false}, LaunchCase{9, false, 10, false},
+                                           LaunchCase{14, false, 15, true}, LaunchCase{20, false, 21, true},
+                                           LaunchCase{50, false, 51, true}, LaunchCase{50, true, 51, false}));
+
+TEST(Startup, ReviewYesRemembersAndOpensTheStoreLink) {
+    AppWorld w;
+    w.appData().set("launchCount", 8);
+    w.appData().set("reviewLeft", false);
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    ASSERT_NE(w.app().reviewPrompt(), nullptr);
+    ASSERT_TRUE(w.scene().tap("Pluvenar.reviewScreen.yesBtn"));
+    EXPECT_EQ(w.app().reviewPrompt(), nullptr);
+    EXPECT_TRUE(pv::json::toBoolean(w.appData().get("reviewLeft")));
+    ASSERT_EQ(w.links.links().size(), 1u);
+    EXPECT_EQ(w.links.links()[0], w.services.settings.androidReviewLink);
+}
+
+TEST(Startup, AmazonEditionHidesTheBannerAndStopsTheReviewPrompt) {
+    AppWorld w;
+    w.services.settings.isAmazonApp = true;
+    w.appData().set("launchCount", 8);
+    w.appData().set("reviewLeft", false);
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    EXPECT_EQ(pv::json::toNumber(w.appData().get("launchCount")), 999999);
+    EXPECT_FALSE(w.app().myAds->visible());
+}
+
+TEST(Startup, EditionSettingIsOffOnIos) {
+    AppWorld w;
+    w.services.settings.isAmazonApp = true;
+    w.services.facts.manufacturer = "Apple iOS";
+    w.start();
+    EXPECT_FALSE(w.app().isAmazonApp);
+}
+
+TEST(Startup, LandscapeStartRescalesOnlyTheSpinner) {
+    AppWorld w;
+    w.rt().setOrientation(pv::Orientation::RotatedLeft);
+    w.start();
+    pv::Clip* spinner = w.app().showBulletLoader();
+    pv::Clip* loading = w.app().displayLoading.get();
+    EXPECT_DOUBLE_EQ(spinner->width(), 640 * 0.5);
+    EXPECT_DOUBLE_EQ(spinner->height(), 960 * 5.0 / 3);
+    EXPECT_DOUBLE_EQ(spinner->x(), (960 - 320) / 2.0);
+    EXPECT_DOUBLE_EQ(loading->scaleX(), 1);
+    EXPECT_DOUBLE_EQ(loading->scaleY(), 1);
+}
+
+TEST(Startup, TurnBetweenLandscapesDuringLoadingKeepsTheLoadingPlace) {
+    AppWorld w;
+    w.start();
+    w.scene().rotate(pv::Orientation::RotatedLeft);
+    w.scene().rotate(pv::Orientation::RotatedRight);
+    pv::Clip* loading = w.app().displayLoading.get();
+    EXPECT_EQ(loading->y(), -150);
+    EXPECT_DOUBLE_EQ(loading->x(), pv::toTwentieths((960 - loading->width()) / 2 - 150));
+    EXPECT_EQ(w.app().displayStartScreen->x(), 10000) << "x is left alone in landscape while loading";
+    w.scene().rotate(pv::Orientation::Default);
+    EXPECT_EQ(w.app().displayStartScreen->x(), 2000);
+}
+
+TEST(Startup, TurnToPortraitAfterLoadingRestoresTheHomeScreen) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    startScreen* home = w.app().displayStartScreen.get();
+    double portraitScale = home->scaleY();
+    w.scene().rotate(pv::Orientation::RotatedLeft);
+    EXPECT_DOUBLE_EQ(home->scaleY(), portraitScale * 1.75);
+    w.scene().rotate(pv::Orientation::Default);
+    EXPECT_EQ(home->x(), 0);
+    EXPECT_DOUBLE_EQ(home->scaleY(), portraitScale);
+}
+
+TEST(Startup, BannerChoosesItsFirstSlotFromTheRandomNumber) {
+    struct Case {
+        double u;
+        int slot;
+    };
+    for (Case c : {Case{0.0, 1}, Case{0.16, 1}, Case{1.0 / 6, 2}, Case{0.49, 2}, Case{0.5, 3},
+                   Case{0.8333, 3}, Case{5.0 / 6, 4}, Case{0.9999, 4}}) {
+        SCOPED_TRACE(c.u);
+        EXPECT_EQ(app::ads::chooseSlot(c.u), c.slot);
+    }
+}
+
+TEST(Startup, EveryClipTheAppCreatesExists) {
+    AppWorld w;
+    auto problems = w.rt().checkClips();
+    for (auto& p : problems)
+        ADD_FAILURE() << p;
+    for (const char* name : {"loading", "logoWVersion", "logoShadow", "smallBulletLoader", "errorTryAgain",
+                             "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
+        EXPECT_TRUE(w.assets.has(name)) << name;
+}
