@@ -90,12 +90,23 @@ bool AssetLibrary::addClip(const std::string& jsonText) {
 }
 
 bool AssetLibrary::setTheme(const std::string& jsonText) {
+    m_theme = Json::object();
+    return mergeTheme(jsonText);
+}
+
+bool AssetLibrary::mergeTheme(const std::string& jsonText) {
     auto v = parseJson(jsonText);
     if (!v || !v->is_object()) {
         m_errors.push_back("the theme is not valid JSON");
         return false;
     }
-    m_theme = std::move(*v);
+    for (auto it = v->begin(); it != v->end(); ++it) {
+        if (it->is_object() && m_theme.contains(it.key()) && m_theme[it.key()].is_object())
+            for (auto inner = it->begin(); inner != it->end(); ++inner)
+                m_theme[it.key()][inner.key()] = *inner;
+        else
+            m_theme[it.key()] = *it;
+    }
     if (auto f = str(m_theme, "font"); !f.empty())
         m_font = f;
     return true;
