@@ -1,0 +1,174 @@
+// The Pluvenar app on a desktop or device: Qt window, real network, stores on disk.
+//
+//   pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH]
+//            [--screenshot FILE [--screenshot-size WxH]]
+//
+// With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
+// stage to FILE as a PNG, prints its path and exits.
+
+#include "assets/registry.h"
+#include "device/PageTracker.h"
+#include "device/Random.h"
+#include "display/AssetLibrary.h"
+#include "qt/device/QtDevice.h"
+#include "qt/display/QtDisplayBackend.h"
+#include "qt/display/StageScreenshot.h"
+#include "qt/display/StageWindow.h"
+#include "qt/net/QtHttpClient.h"
+#include "settings/Settings.h"
+#include "shell/AppServices.h"
+#include "shell/Pluvenar.h"
+#include "store/FileStore.h"
+
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct Options {
+    std::string settings;
+    std::string data;
+    std::string assets = app::defaultAssetsFolder();
+    int width = 540, height = 960;
+    std::string screenshot;
+    int shotWidth = 1080, shotHeight = 1920;
+};
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    return std::sscanf(text.c_str(), "%dx%d", &w, &h) == 2 && w > 0 && h > 0;
+}
+
+std::optional<Options> parseArgs(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--settings")
+            o.settings = value();
+        else if (a == "--data")
+            o.data = value();
+        else if (a == "--assets")
+            o.assets = value();
+        else if (a == "--size") {
+            if (!parseSize(value(), o.width, o.height))
+                return std::nullopt;
+        } else if (a == "--screenshot")
+            o.screenshot = value();
+        else if (a == "--screenshot-size") {
+            if (!parseSize(value(), o.shotWidth, o.shotHeight))
+                return std::nullopt;
+        } else if (a.rfind("-", 0) == 0 && a != "-platform")
+            return std::nullopt;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName("pluvenar");
+    auto options = parseArgs(argc, argv);
+    if (!options) {
+        std::cerr << "usage: pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH] "
+                     "[--screenshot FILE [--screenshot-size WxH]]\n";
+        return 2;
+    }
+
+    std::filesystem::path settingsPath =
+        options->settings.empty() ? pv::settings::defaultPath() : std::filesystem::path(options->settings);
+    pv::settings::Result loaded = pv::settings::load(settingsPath);
+    if (!loaded.ok()) {
+        std::cerr << "pluvenar: " << loaded.error() << "\n";
+        return 1;
+    }
+    const pv::settings::Settings& settings = loaded.settings();
+
+    pv::AssetLibrary assets = pv::AssetLibrary::loadFolder(options->assets);
+    pv::qt::QtDisplayBackend backend;
+    pv::Runtime rt(backend, assets);
+    app::registerAppClasses(rt);
+    // A clip the app needs but that is not drawn is a fault of the build: say so now, not later.
+    if (auto problems = rt.checkClips(); !problems.empty()) {
+        for (auto& p : problems)
+            std::cerr << "pluvenar: " << p << "\n";
+        return 1;
+    }
+
+    QNetworkAccessManager manager;
+    pv::qt::QtHttpOptions httpOptions;
+    httpOptions.caFile = settings.caFile;
+    httpOptions.timeoutMs = settings.timeoutMs;
+    httpOptions.maxReplyBytes = settings.maxReplyBytes;
+    pv::qt::QtHttpNetwork network(manager, httpOptions);
+    if (!network.problem().empty()) {
+        std::cerr << "pluvenar: " << network.problem() << "\n";
+        return 1;
+    }
+
+    std::filesystem::path dataDir =
+        options->data.empty()
+            ? std::filesystem::path(
+                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString())
+            : std::filesystem::path(options->data);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    pv::store::FileStoreProvider stores(dataDir);
+    pv::qt::QtLinkOpener links;
+    pv::qt::QtAppControl control;
+    pv::device::SeededRandom random;
+
+    app::AppServices services{settings, network, stores, links, control, random, pv::qt::readDeviceFacts(),
+                              {}};
+    services.makeTracker = [&](const std::string& account) -> std::unique_ptr<pv::device::PageTracker> {
+        if (settings.analyticsCollector.empty())
+            return std::make_unique<pv::device::RecordingTracker>(account);
+        return std::make_unique<pv::device::HttpPageTracker>(account, settings.analyticsCollector,
+                                                             network.createClient());
+    };
+
+    pv::qt::StageWindow window(rt, backend);
+    window.resize(options->width, options->height);
+    window.setTitle("Pluvenar");
+    app::Pluvenar* application = app::Pluvenar::start(rt, services);
+
+    int exitCode = 0;
+    QTimer watcher;
+    if (!options->screenshot.empty()) {
+        auto started = std::chrono::steady_clock::now();
+        watcher.setInterval(50);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            bool loaded = !application->displayLoading;
+            bool late = std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
+            if (!loaded && !late)
+                return;
+            watcher.stop();
+            // Let the banner's list and images arrive before the picture is taken.
+            QTimer::singleShot(loaded ? 1500 : 0, [&, loaded] {
+                bool ok = pv::qt::renderStageToPng(rt, options->shotWidth, options->shotHeight,
+                                                   options->screenshot);
+                if (ok)
+                    std::cout << std::filesystem::absolute(options->screenshot).string() << "\n";
+                else
+                    std::cerr << "pluvenar: could not write " << options->screenshot << "\n";
+                if (!loaded)
+                    std::cerr << "pluvenar: loading did not end within 60 s\n";
+                exitCode = ok && loaded ? 0 : 1;
+                QCoreApplication::exit(exitCode);
+            });
+        });
+        watcher.start();
+    }
+    window.show();
+    int rc = qapp.exec();
+    return options->screenshot.empty() ? rc : exitCode;
+}
