@@ -280,3 +280,77 @@ TEST(Startup, EveryClipTheAppCreatesExists) {
                              "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
         EXPECT_TRUE(w.assets.has(name)) << name;
 }
+
+namespace {
+// The smallest PNG header the headless backend reads: signature and IHDR with the size.
+std::string pngOfSize(uint32_t w, uint32_t h)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {w, h})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>((v >> shift) & 0xFF);
+    png += std::string(5, '\0');
+    return png;
+}
+} // namespace
+
+TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce)
+{
+    AppWorld w;
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    long list = w.lastRequest("list_ads=1");
+    ASSERT_GE(list, 0);
+    std::string records = "[";
+    for (int k = 1; k <= 5; ++k)
+        records += std::string(k > 1 ? "," : "") + R"({"link_url":"https://ads.example.test/)" + std::to_string(k) +
+                   R"(","image_url":"https://img.example.test/)" + std::to_string(k) + R"(.png"})";
+    records += "]";
+    w.http.respond(static_cast<size_t>(list), records);
+    w.deliver();
+    EXPECT_LT(w.lastRequest("img.example.test/5.png"), 0) << "a fifth record is not used";
+    for (int k = 1; k <= 4; ++k)
+        ASSERT_TRUE(w.http.respondMatching("img.example.test/" + std::to_string(k) + ".png", pngOfSize(640, 100)));
+    w.deliver();
+    w.advance(200);
+    // Slot 1 is the banner's `cpAd`; it shows its image and opens its link on a tap.
+    auto* slot1 = w.scene().find("ads.cpAd");
+    ASSERT_NE(slot1, nullptr);
+    auto* loader = static_cast<pv::Container*>(slot1)->getChildByName("loader");
+    ASSERT_NE(loader, nullptr);
+    EXPECT_DOUBLE_EQ(loader->width(), 640);
+    w.app().myAds->gotoAndStop(1);
+    w.links.clear();
+    loader->click();
+    ASSERT_EQ(w.links.links().size(), 1u);
+    EXPECT_EQ(w.links.links()[0], "https://ads.example.test/1");
+}
+
+TEST(Banner, EmptyListLeavesTheSlotsEmptyAndFailureShowsTheOverlay)
+{
+    for (bool fail : {false, true}) {
+        SCOPED_TRACE(fail);
+        AppWorld w;
+        w.start();
+        w.answerCatalogue();
+        ASSERT_TRUE(w.advanceUntilLoaded());
+        if (fail)
+            ASSERT_TRUE(w.http.failMatching("list_ads=1"));
+        else
+            ASSERT_TRUE(w.http.respondMatching("list_ads=1", "[]"));
+        w.deliver();
+        EXPECT_EQ(w.app().tryAgainUp(), fail);
+        if (fail) {
+            size_t before = w.http.requests().size();
+            ASSERT_TRUE(w.scene().tap("errorTryAgain.tryBtn"));
+            ASSERT_EQ(w.http.requests().size(), before + 1);
+            EXPECT_NE(w.http.requests().back().url.find("list_bullet_calibers=1"), std::string::npos);
+            w.answerCatalogue();
+            w.advance(1000);
+            EXPECT_EQ(w.lastRequest("list_ads=1"), static_cast<long>(before) - 1)
+                << "the banner list is not requested again";
+        }
+    }
+}

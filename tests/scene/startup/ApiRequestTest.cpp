@@ -1,0 +1,118 @@
+#include "AppWorld.h"
+
+#include "display/Clip.h"
+#include "shell/apiRequest.h"
+
+#include <gtest/gtest.h>
+
+using scene::AppWorld;
+
+namespace {
+
+struct Outcome {
+    int replies = 0;
+    int failures = 0;
+    std::string raw;
+    bool empty = false;
+    pv::json::Value value;
+};
+
+} // namespace
+
+TEST(ApiRequest, AddressHasTheServiceScriptAndTheQueryAndNothingAfter)
+{
+    EXPECT_EQ(app::apiRequest::address("api.pluvenar.test", "find_ammo=1&gun=handgun&keywords="),
+              "https://api.pluvenar.test/api/vesk.pl?find_ammo=1&gun=handgun&keywords=");
+}
+
+TEST(ApiRequest, RepliesAndFailuresByBody)
+{
+    struct Case {
+        const char* name;
+        pv::net::HttpReply reply;
+        bool ok;
+        bool emptyResult;
+    };
+    const Case cases[] = {
+        {"empty result", pv::net::ScriptedHttpClient::reply("[]"), true, true},
+        {"blank between brackets", pv::net::ScriptedHttpClient::reply("[ ]"), true, false},
+        {"line break after", pv::net::ScriptedHttpClient::reply("[]\n"), true, false},
+        {"a list", pv::net::ScriptedHttpClient::reply(R"([{"id":"1"}])"), true, false},
+        {"status not examined", pv::net::ScriptedHttpClient::reply(R"({"error":"x"})", 500), true, false},
+        {"html error page", pv::net::ScriptedHttpClient::reply("<html><body>Error</body></html>", 500), false, false},
+        {"cut short", pv::net::ScriptedHttpClient::reply(R"([{"id":"1"},{"id")"), false, false},
+        {"transport error", pv::net::ScriptedHttpClient::failure(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppWorld w;
+        app::apiRequest req(w.services);
+        Outcome out;
+        req.send(
+            "list_ads=1", nullptr,
+            [&](const app::apiRequest::Reply& r) {
+                ++out.replies;
+                out.raw = r.raw;
+                out.empty = r.isEmptyResult();
+            },
+            [&] { ++out.failures; });
+        ASSERT_EQ(w.http.requests().size(), 1u);
+        w.http.answer(0, c.reply);
+        w.deliver();
+        EXPECT_EQ(out.replies + out.failures, 1) << "exactly one outcome";
+        EXPECT_EQ(out.replies == 1, c.ok);
+        EXPECT_EQ(out.empty, c.emptyResult);
+    }
+}
+
+TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo)
+{
+    AppWorld w;
+    app::apiRequest req(w.services);
+    const std::string stored = "https://old-host.pluvenar.test/api/vesk.pl?find_guns=1&brand=";
+    req.sendAddress(stored, nullptr, nullptr, nullptr);
+    ASSERT_EQ(w.http.requests().size(), 1u);
+    const auto& r = w.http.requests()[0];
+    EXPECT_EQ(r.url, stored) << "a stored address is sent as stored, host included";
+    ASSERT_EQ(r.headers.size(), 1u);
+    EXPECT_EQ(r.headers[0].name, "X-key");
+    EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
+}
+
+TEST(ApiRequest, OutcomeForAScreenThatHasGoneIsDropped)
+{
+    AppWorld w;
+    auto screen = pv::Owned<pv::Clip>(new pv::Clip(w.rt()));
+    pv::Clip* raw = w.rt().stage().addChild(std::move(screen));
+    app::apiRequest req(w.services);
+    Outcome out;
+    req.send("list_ads=1", raw, [&](const app::apiRequest::Reply&) { ++out.replies; }, [&] { ++out.failures; });
+    w.rt().stage().removeChild(raw);
+    w.rt().flush();
+    w.http.respond(0, "[]");
+    w.deliver();
+    EXPECT_EQ(out.replies + out.failures, 0);
+}
+
+TEST(ApiRequest, BannerImagesAndOpenedLinksCarryNoKey)
+{
+    AppWorld w;
+    w.start();
+    w.answerCatalogue();
+    ASSERT_TRUE(w.advanceUntilLoaded());
+    long ads = w.lastRequest("list_ads=1");
+    ASSERT_GE(ads, 0);
+    w.http.respond(static_cast<size_t>(ads),
+                   R"([{"link_url":"https://ads.example.test/a","image_url":"https://img.example.test/a.png"},)"
+                   R"({"link_url":"https://ads.example.test/b","image_url":"https://img.example.test/b.png"}])");
+    w.deliver();
+    for (auto& r : w.http.requests()) {
+        SCOPED_TRACE(r.url);
+        bool service = r.url.rfind("https://api.pluvenar.test/api/vesk.pl?", 0) == 0;
+        EXPECT_EQ(r.header("X-key") != nullptr, service);
+        if (!service)
+            EXPECT_TRUE(r.headers.empty());
+    }
+    EXPECT_GE(w.lastRequest("img.example.test/a.png"), 0);
+    EXPECT_GE(w.lastRequest("img.example.test/b.png"), 0);
+}
