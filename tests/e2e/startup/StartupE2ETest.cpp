@@ -1,0 +1,144 @@
+// The app on the Qt backend, offscreen, against the stand-in service over HTTPS.
+
+#include "ServiceProcess.h"
+
+#include "assets/registry.h"
+#include "device/AppControl.h"
+#include "device/LinkOpener.h"
+#include "device/PageTracker.h"
+#include "device/Random.h"
+#include "display/AssetLibrary.h"
+#include "qt/display/QtDisplayBackend.h"
+#include "qt/net/QtHttpClient.h"
+#include "settings/Settings.h"
+#include "shell/Pluvenar.h"
+#include "shell/startScreen.h"
+#include "store/MemoryStore.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+
+namespace {
+
+/// One app on the real network and the Qt display backend; the clock follows real time.
+struct QtApp {
+    explicit QtApp(const pv::settings::Settings& s)
+        : settings(s)
+        , assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
+        , rt(backend, assets)
+        , network(manager, options(s))
+        , services{s, network, stores, links, control, random, pv::device::headlessFacts(), {}} {
+        app::registerAppClasses(rt);
+        services.makeTracker = [](const std::string& account) {
+            return std::make_unique<pv::device::RecordingTracker>(account);
+        };
+    }
+
+    static pv::qt::QtHttpOptions options(const pv::settings::Settings& s) {
+        pv::qt::QtHttpOptions o;
+        o.caFile = s.caFile;
+        o.timeoutMs = 10000;
+        return o;
+    }
+
+    /// Runs the event loop, advancing the app's clock with real time, until `done` or `limitMs`.
+    bool runUntil(const std::function<bool()>& done, int limitMs) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        while (clock.elapsed() < limitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            qint64 now = clock.elapsed();
+            rt.advance(static_cast<uint64_t>(now - last));
+            last = now;
+            if (done())
+                return true;
+        }
+        return done();
+    }
+
+    pv::settings::Settings settings;
+    pv::AssetLibrary assets;
+    pv::qt::QtDisplayBackend backend;
+    pv::Runtime rt;
+    QNetworkAccessManager manager;
+    pv::qt::QtHttpNetwork network;
+    pv::store::MemoryStoreProvider stores;
+    pv::device::RecordingLinkOpener links;
+    pv::device::RecordingAppControl control;
+    pv::device::SeededRandom random{7};
+    app::AppServices services;
+};
+
+pv::settings::Settings loadSettings(const e2e::ServiceProcess& service) {
+    auto loaded = pv::settings::load(service.settingsPath());
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    return loaded.ok() ? loaded.settings() : pv::settings::Settings{};
+}
+
+} // namespace
+
+TEST(StartupE2E, LoadingEndsWithTheCatalogueFilledOverHttps) {
+    e2e::ServiceProcess service;
+    ASSERT_TRUE(service.started());
+    QtApp qt(loadSettings(service));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.services);
+    ASSERT_TRUE(qt.runUntil([&] { return !application->displayLoading; }, 30000)) << "loading did not end";
+    // The closing part of the loading clip (frames 51 on, at 60 a second) is not the service's time.
+    double closingMs = (application->loaderCounter >= 14 ? 10 * 1000.0 / 60 : 0);
+    std::cout << "[ measure ] start to home screen revealed: " << sinceStart.elapsed() << " ms, closing part "
+              << closingMs << " ms excluded: " << (double(sinceStart.elapsed()) - closingMs) << " ms\n";
+    EXPECT_EQ(application->loaderCounter, 14);
+    EXPECT_FALSE(app::startScreen::handgunAmmoCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::popHandgunAmmoCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::bulletCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::bulletCalibersGenericCartridgeArray.empty());
+    EXPECT_FALSE(app::startScreen::brandsArray.empty());
+    EXPECT_FALSE(app::startScreen::shotgunAmmoShotArray.empty());
+    EXPECT_FALSE(app::startScreen::rimfireAmmoGrainArray.empty());
+    EXPECT_TRUE(app::startScreen::rifleAmmoCalibersObject.is_object());
+    EXPECT_EQ(application->displayStartScreen->x(), 0);
+    EXPECT_FALSE(application->tryAgainUp());
+}
+
+TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
+    // The service's HTTPS port refuses connections until its control address lifts the fault.
+    e2e::ServiceProcess service({"--fault", "all=refused"});
+    ASSERT_TRUE(service.started());
+    QtApp qt(loadSettings(service));
+    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.services);
+    ASSERT_TRUE(qt.runUntil([&] { return application->tryAgainUp() || !application->displayLoading; }, 30000))
+        << "counter " << application->loaderCounter;
+    ASSERT_TRUE(application->tryAgainUp()) << "counter " << application->loaderCounter;
+    EXPECT_EQ(application->loaderCounter, 0);
+    EXPECT_TRUE(application->displayLoading);
+
+    QNetworkReply* reset = qt.manager.get(
+        QNetworkRequest(QUrl(QString::fromStdString(qt.settings.redirectBase + "control/reset"))));
+    ASSERT_TRUE(qt.runUntil([&] { return reset->isFinished(); }, 10000));
+    EXPECT_EQ(reset->error(), QNetworkReply::NoError);
+    reset->deleteLater();
+    auto* tryBtn = application->showTry()->find("tryBtn");
+    ASSERT_NE(tryBtn, nullptr);
+    tryBtn->click();
+    ASSERT_TRUE(qt.runUntil([&] { return !application->displayLoading; }, 30000));
+    EXPECT_EQ(application->loaderCounter, 14);
+    EXPECT_FALSE(application->tryAgainUp());
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
