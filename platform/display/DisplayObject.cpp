@@ -183,15 +183,12 @@ Matrix DisplayObject::concatenatedMatrix() const {
 
 Rect DisplayObject::bounds(const DisplayObject* space) const {
     Rect local = contentBounds();
-    if (local.empty() && local.x == 0 && local.y == 0)
-        return {localMatrix().map({0, 0}).x, localMatrix().map({0, 0}).y, 0, 0};
-    Matrix toSpace;
     if (space == this)
         return local;
-    if (!space) {
-        toSpace = localMatrix();
-    } else {
-        toSpace = space->concatenatedMatrix().inverted() * concatenatedMatrix();
+    Matrix toSpace = space ? space->concatenatedMatrix().inverted() * concatenatedMatrix() : localMatrix();
+    if (local.empty()) {
+        Point at = toSpace.map({0, 0});
+        return {at.x, at.y, 0, 0};
     }
     return toSpace.mapRect(local);
 }
@@ -309,11 +306,6 @@ Container::~Container() {
 void Container::insertChild(Owned<DisplayObject> child, int index) {
     if (!child)
         return;
-    if (child->m_parent) {
-        // Already owned by a tree: the pointer must be the tree's own, so treat it as a move.
-        child.release();
-        return;
-    }
     index = std::clamp(index, 0, numChildren());
     DisplayObject* raw = child.get();
     raw->m_parent = this;
