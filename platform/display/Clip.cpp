@@ -146,8 +146,6 @@ void Button::setLooks(Owned<DisplayObject> up, Owned<DisplayObject> over, Owned<
     Owned<DisplayObject> looks[3] = {std::move(up), std::move(over), std::move(down)};
     for (int i = 0; i < 3; ++i) {
         m_looks[i] = looks[i] ? addChild(std::move(looks[i])) : nullptr;
-        if (m_looks[i])
-            m_looks[i]->setMouseEnabled(false);
     }
     showLook(Look::Up);
 }
@@ -183,7 +181,7 @@ DisplayObject::Hit Button::hitTest(Point p) {
     if (!h.hit)
         return {};
     if (!m_enabled)
-        return {true, nullptr}; // swallowed: a disabled button ignores the tap
+        return {true, nullptr}; // a disabled button ignores the tap: its parent has it
     return {true, mouseEnabled() ? this : nullptr};
 }
 

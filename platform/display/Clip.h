@@ -35,7 +35,8 @@ public:
     void gotoAndStop(int frame);
     void nextFrame();
 
-    /// Runs whenever the playhead enters `frame` (1-based); one script per frame.
+    /// Runs whenever the playhead enters `frame` (1-based); one script per frame. Frame 1 is entered
+    /// while the base constructor runs, so a script for it added later runs on the next loop.
     void addFrameScript(int frame, std::function<void()> script);
     /// Runs on every displayed frame, also while the clip stands still.
     Handle onEveryFrame(std::function<void()> fn);
@@ -69,8 +70,8 @@ private:
 };
 
 /// A drawn button: up, over and down looks, of which one shows. Its looks take no pointer events
-/// of their own; the button is the target. A disabled button ignores taps; a click dispatched by
-/// code still runs its listeners.
+/// of their own; the button is the target. A disabled button ignores taps (they go to its parent);
+/// a click dispatched by code still runs its listeners.
 class Button : public Container {
 public:
     enum class Look { Up, Over, Down };

@@ -13,8 +13,8 @@ namespace pv {
 using Listener = std::function<void(Event&)>;
 
 /// The listener lists of one object. Adding returns a handle that removes the listener when reset
-/// or destroyed; a listener removed during a dispatch is not called again, and one added during a
-/// dispatch waits for the next event.
+/// or destroyed; a listener removed during a dispatch is not called again, and one added to an
+/// object while that object's listeners run waits for the next event.
 class EventDispatcher {
 public:
     EventDispatcher() = default;

@@ -11,15 +11,17 @@ constexpr uint64_t never = std::numeric_limits<uint64_t>::max();
 
 Timer::Timer(Juggler& juggler, uint32_t delayMs, int repeatCount)
     : m_juggler(juggler)
+    , m_jugglerLife(juggler.m_life)
     , m_delay(delayMs)
     , m_repeat(repeatCount) {}
 
 Timer::~Timer() {
-    m_juggler.unschedule(this);
+    if (!m_jugglerLife.expired())
+        m_juggler.unschedule(this);
 }
 
 void Timer::start() {
-    if (m_running)
+    if (m_running || m_jugglerLife.expired())
         return;
     if (m_repeat > 0 && m_count >= m_repeat)
         return;
@@ -31,6 +33,8 @@ void Timer::stop() {
     if (!m_running)
         return;
     m_running = false;
+    if (m_jugglerLife.expired())
+        return;
     m_juggler.unschedule(this);
 }
 
@@ -41,7 +45,7 @@ void Timer::reset() {
 
 void Timer::setDelay(uint32_t ms) {
     m_delay = ms;
-    if (m_running) {
+    if (m_running && !m_jugglerLife.expired()) {
         m_juggler.unschedule(this);
         m_juggler.schedule(this);
     }
@@ -59,16 +63,24 @@ void Timer::fire() {
         m_juggler.unschedule(this);
         m_juggler.schedule(this);
     }
-    if (m_onTick)
-        m_onTick();
-    if (finished && m_onComplete)
-        m_onComplete();
+    // The handler may destroy this timer; after it runs, touch nothing of ours unless we live.
+    std::weak_ptr<const char> alive = m_life;
+    if (m_onTick) {
+        auto tick = m_onTick;
+        tick();
+    }
+    if (alive.expired())
+        return;
+    if (finished && m_onComplete) {
+        auto complete = m_onComplete;
+        complete();
+    }
 }
 
 Juggler::Juggler() = default;
 
 Juggler::~Juggler() {
-    // Timers owned elsewhere may outlive us in tests; make their destructors harmless.
+    // Timers owned elsewhere may outlive us; they see our life token gone and leave us alone.
     m_timers.clear();
 }
 

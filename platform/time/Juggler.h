@@ -44,6 +44,8 @@ private:
     void fire();
 
     Juggler& m_juggler;
+    std::weak_ptr<const char> m_jugglerLife;
+    std::shared_ptr<const char> m_life = std::make_shared<const char>();
     uint32_t m_delay;
     int m_repeat;
     int m_count = 0;
@@ -106,6 +108,7 @@ private:
     void runFrame();
     bool runOneDue(uint64_t limit);
 
+    std::shared_ptr<const char> m_life = std::make_shared<const char>();
     uint64_t m_now = 0;
     uint64_t m_frames = 0;
     uint64_t m_seq = 0;

@@ -1,0 +1,205 @@
+#include "FakeBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pv::Button;
+using pv::Clip;
+using pv::DisplayObject;
+using pv::Handle;
+using pv::Owned;
+using pv::TextField;
+using pv::testing::World;
+
+const char* caliberScreenArt = R"({
+  "name": "caliberScreen", "frames": 1,
+  "children": [
+    { "kind": "shape", "name": "bg",
+      "items": [ { "type": "rect", "rect": [0, 0, 640, 960], "fill": "#F4F5F7" } ] },
+    { "kind": "clip", "name": "caliberBtn", "x": 40, "y": 200, "children": [
+        { "kind": "button", "name": "caliberBtn", "looks": {
+            "up": [ { "kind": "shape", "items": [ { "type": "roundRect", "rect": [0, 0, 560, 88], "radius": 12,
+                                                     "fill": "#FFFFFF" } ] } ] } },
+        { "kind": "text", "name": "label", "x": 20, "y": 24, "width": 400, "height": 40, "text": "Caliber",
+          "mouseEnabled": false } ] },
+    { "kind": "button", "name": "searchBtn", "x": 40, "y": 400, "art": "wideButton" }
+  ] })";
+
+const char* wideButtonArt = R"({
+  "name": "wideButton",
+  "looks": {
+    "up":   [ { "kind": "shape", "items": [ { "type": "rect", "rect": [0, 0, 560, 88], "fill": "#2266AA" } ] } ],
+    "down": [ { "kind": "shape", "items": [ { "type": "rect", "rect": [0, 0, 560, 88], "fill": "#113355" } ] } ]
+  } })";
+
+/// The app's pattern: a class linked to a drawn clip wires its children in its constructor.
+class CaliberScreen : public Clip {
+public:
+    explicit CaliberScreen(pv::Runtime& rt)
+        : Clip(rt, "caliberScreen") {
+        button = findAs<Button>("caliberBtn.caliberBtn");
+        auto* label = findAs<TextField>("caliberBtn.label");
+        labelText = label ? label->text() : "<missing>";
+        childrenInBody = numChildren();
+        if (button)
+            m_tap = button->addEventListener(pv::EventType::Click, [this](pv::Event&) { ++taps; });
+    }
+    Button* button = nullptr;
+    std::string labelText;
+    int childrenInBody = 0;
+    int taps = 0;
+
+private:
+    Handle m_tap;
+};
+
+class ClipLoader : public ::testing::Test {
+protected:
+    ClipLoader() {
+        EXPECT_TRUE(w.lib.addClip(caliberScreenArt));
+        EXPECT_TRUE(w.lib.addClip(wideButtonArt));
+    }
+    World w;
+};
+
+TEST_F(ClipLoader, DerivedClassFindsItsDrawnChildrenInItsConstructor) {
+    w.rt.registerClass<CaliberScreen>("caliberScreen");
+    auto screen = w.rt.createAs<CaliberScreen>("caliberScreen");
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->childrenInBody, 3);
+    ASSERT_NE(screen->button, nullptr);
+    EXPECT_EQ(screen->button->name(), "caliberBtn");
+    EXPECT_EQ(screen->labelText, "Caliber");
+
+    // The wiring done in the constructor works: a tap on the label goes to the button under it.
+    CaliberScreen* shown = w.rt.stage().addChild(std::move(screen));
+    w.rt.pointerDown(100, 240);
+    w.rt.pointerUp(100, 240);
+    EXPECT_EQ(shown->taps, 1);
+}
+
+TEST_F(ClipLoader, InstancesInArtAreMadeThroughTheLinkedClass) {
+    w.rt.registerClass<CaliberScreen>("caliberScreen");
+    w.lib.addClip(
+        R"({ "name": "home", "children": [ { "kind": "clip", "name": "panel", "art": "caliberScreen",
+                                                       "x": 5 } ] })");
+    auto home = w.rt.createAs<Clip>("home");
+    ASSERT_TRUE(home);
+    auto* panel = dynamic_cast<CaliberScreen*>(home->getChildByName("panel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->labelText, "Caliber");
+    EXPECT_DOUBLE_EQ(panel->x(), 5);
+}
+
+TEST_F(ClipLoader, NamedLookup) {
+    auto screen = w.rt.createAs<Clip>("caliberScreen");
+    ASSERT_TRUE(screen);
+    DisplayObject* outer = screen->getChildByName("caliberBtn");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->kind(), DisplayObject::Kind::Clip);
+
+    struct Case {
+        const char* path;
+        DisplayObject* expected;
+    };
+    auto* outerClip = dynamic_cast<pv::Container*>(outer);
+    ASSERT_NE(outerClip, nullptr);
+    const std::vector<Case> cases = {
+        {"caliberBtn", outer},
+        {"caliberBtn.caliberBtn", outerClip->getChildByName("caliberBtn")},
+        {"caliberBtn.label", outerClip->getChildByName("label")},
+        {"searchBtn", screen->getChildByName("searchBtn")},
+        {"caliberBtn.nothing", nullptr},
+        {"nothing.caliberBtn", nullptr},
+        {"caliberBtn.label.deeper", nullptr}, // a text holds no children
+        {"bg.caliberBtn", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(screen->find(c.path), c.expected);
+    }
+    EXPECT_NE(screen->find("caliberBtn.caliberBtn"), outer);
+    EXPECT_NE(screen->findAs<Button>("caliberBtn.caliberBtn"), nullptr);
+    EXPECT_EQ(screen->findAs<Button>("caliberBtn.label"), nullptr);
+    EXPECT_EQ(screen->getChildByName("label"), nullptr); // only direct children
+}
+
+TEST_F(ClipLoader, ButtonArtMakesAButtonThatTakesTaps) {
+    auto button = w.rt.createAs<Button>("wideButton");
+    ASSERT_TRUE(button);
+    button->setPosition(40, 400);
+    Button* shown = w.rt.stage().addChild(std::move(button));
+    int clicks = 0;
+    Handle h = shown->addEventListener(pv::EventType::Click, [&](pv::Event&) { ++clicks; });
+    w.rt.pointerDown(300, 440);
+    EXPECT_EQ(shown->currentLook(), Button::Look::Down);
+    w.rt.pointerUp(300, 440);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ClipLoader, UnknownNameGivesAnEmptyClipWithoutCrashing) {
+    auto missing = w.rt.create("noSuchClip");
+    ASSERT_TRUE(missing);
+    auto* clip = dynamic_cast<Clip*>(missing.get());
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->name(), "noSuchClip");
+    EXPECT_EQ(clip->numChildren(), 0);
+    EXPECT_EQ(clip->totalFrames(), 1);
+    EXPECT_EQ(clip->find("anything.at.all"), nullptr);
+
+    Clip* shown = w.rt.stage().addChild(Owned<Clip>(static_cast<Clip*>(missing.release())));
+    w.rt.pointerDown(10, 10);
+    w.rt.pointerUp(10, 10);
+    w.rt.advance(1000);
+    EXPECT_TRUE(shown->onStage());
+
+    EXPECT_TRUE(w.rt.createAs<Clip>("alsoMissing"));
+    // An art that names a missing clip still builds, with an empty clip in its place.
+    w.lib.addClip(
+        R"({ "name": "hollow", "children": [ { "kind": "clip", "name": "logo", "art": "ghost" } ] })");
+    auto hollow = w.rt.createAs<Clip>("hollow");
+    ASSERT_TRUE(hollow);
+    ASSERT_NE(hollow->getChildByName("logo"), nullptr);
+}
+
+bool mentions(const std::vector<std::string>& problems, std::initializer_list<const char*> words) {
+    return std::any_of(problems.begin(), problems.end(), [&](const std::string& line) {
+        return std::all_of(words.begin(), words.end(),
+                           [&](const char* word) { return line.find(word) != std::string::npos; });
+    });
+}
+
+TEST_F(ClipLoader, CheckClipsIsCleanForAConsistentLibrary) {
+    w.rt.registerClass<CaliberScreen>("caliberScreen");
+    EXPECT_EQ(w.rt.checkClips(), std::vector<std::string>{});
+}
+
+TEST_F(ClipLoader, CheckClipsReportsClassesWithoutArtAndArtNamingMissingClips) {
+    w.rt.registerClass<CaliberScreen>("caliberScreen");
+    w.rt.registerClass("favoritesPanel", [](pv::Runtime& rt) { return Owned<DisplayObject>(new Clip(rt)); });
+    w.lib.addClip(R"({ "name": "resultsScreen", "children": [
+        { "kind": "clip", "name": "spinner", "art": "loadingSpinner" },
+        { "kind": "button", "name": "backBtn", "looks": { "up": [ { "kind": "clip", "art": "backArrow" } ] } }
+      ] })");
+
+    const std::vector<std::string> problems = w.rt.checkClips();
+    EXPECT_EQ(problems.size(), 3u);
+    EXPECT_TRUE(mentions(problems, {"favoritesPanel"}));
+    EXPECT_TRUE(mentions(problems, {"resultsScreen", "loadingSpinner"}));
+    EXPECT_TRUE(mentions(problems, {"resultsScreen", "backArrow"}));
+    EXPECT_FALSE(mentions(problems, {"caliberScreen"}));
+}
+
+TEST_F(ClipLoader, CheckClipsReportsArtThatCannotBeRead) {
+    EXPECT_FALSE(w.lib.addClip("{ not json"));
+    EXPECT_FALSE(w.lib.addClip(R"({ "frames": 2 })"));
+    EXPECT_EQ(w.rt.checkClips().size(), 2u);
+}
+
+} // namespace
