@@ -1,0 +1,202 @@
+#include "qt/net/QtHttpClient.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QUrl>
+
+#include <utility>
+
+namespace pv::qt {
+
+namespace {
+
+using net::HttpError;
+using net::HttpReply;
+
+HttpReply failure(HttpError why) {
+    HttpReply r;
+    r.error = why;
+    return r;
+}
+
+// Errors that Qt raises for a response that did arrive (404, 500, 401 ...). The status is not
+// ours to judge: such a reply is delivered like any other.
+bool isHttpLevelError(QNetworkReply::NetworkError e) {
+    const int code = static_cast<int>(e);
+    return (code >= 201 && code <= 299) || e == QNetworkReply::ProtocolInvalidOperationError ||
+           (code >= 401 && code <= 499);
+}
+
+HttpError classify(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way
+        return HttpError::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return HttpError::Tls;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return HttpError::Redirect;
+    default:
+        return HttpError::Transport;
+    }
+}
+
+struct Request {
+    net::HttpDone done;
+    std::weak_ptr<char> alive;
+    QByteArray body;
+    qint64 limit = 0;
+    HttpError abortedFor = HttpError::None;
+    bool finished = false;
+};
+
+} // namespace
+
+QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options)
+    : m_manager(manager)
+    , m_options(std::move(options))
+    , m_tls(QSslConfiguration::defaultConfiguration()) {
+    if (m_options.timeoutMs <= 0) {
+        m_options.timeoutMs = 30000;
+    }
+    if (m_options.maxReplyBytes <= 0) {
+        m_options.maxReplyBytes = 16 * 1024 * 1024;
+    }
+    // Always verify the peer, whatever the process-wide default says.
+    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_options.caFile.empty()) {
+        const QString path = QString::fromStdString(m_options.caFile);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            m_problem = "CA file cannot be read: " + m_options.caFile;
+        } else {
+            const QList<QSslCertificate> certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+            if (certs.isEmpty()) {
+                m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
+            } else {
+                // Adding authorities turns off Qt's on-demand loading of the system's roots, so
+                // they are taken in here explicitly: banner images come from public hosts.
+                QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
+                all += certs;
+                m_tls.setCaCertificates(all);
+            }
+        }
+    }
+}
+
+QtHttpNetwork::~QtHttpNetwork() = default;
+
+std::unique_ptr<net::HttpClient> QtHttpNetwork::createClient() {
+    return std::make_unique<QtHttpClient>(*this);
+}
+
+QtHttpClient::QtHttpClient(const QtHttpNetwork& network)
+    : m_network(network)
+    , m_context(std::make_unique<QObject>()) {}
+
+QtHttpClient::~QtHttpClient() = default;
+
+void QtHttpClient::get(const std::string& url, std::vector<net::Header> headers, net::HttpDone done) {
+    if (!done) {
+        done = [](net::HttpReply) {};
+    }
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = address.scheme();
+    if (!address.isValid() || address.host().isEmpty() || (scheme != "https" && scheme != "http")) {
+        // Never inside get(): the caller may not be ready for its outcome yet.
+        QTimer::singleShot(0, m_context.get(),
+                           [done = std::move(done)] { done(failure(HttpError::Transport)); });
+        return;
+    }
+
+    const QtHttpOptions& options = m_network.options();
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setTransferTimeout(options.timeoutMs);
+    if (scheme == "https") {
+        request.setSslConfiguration(m_network.tls());
+    }
+    for (const auto& h : headers) {
+        request.setRawHeader(QByteArray::fromStdString(h.name), QByteArray::fromStdString(h.value));
+    }
+
+    auto state = std::make_shared<Request>();
+    state->done = std::move(done);
+    state->alive = m_alive;
+    state->limit = options.maxReplyBytes;
+
+    QNetworkReply* reply = m_network.manager().get(request);
+    auto deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+
+    const auto abortFor = [state, reply](HttpError why) {
+        if (state->finished || state->abortedFor != HttpError::None) {
+            return;
+        }
+        state->abortedFor = why;
+        reply->abort();
+    };
+    const auto take = [state, reply, abortFor] {
+        if (state->finished || state->abortedFor != HttpError::None) {
+            return;
+        }
+        state->body += reply->readAll();
+        if (state->body.size() > state->limit) {
+            state->body.clear();
+            abortFor(HttpError::TooLarge);
+        }
+    };
+    const auto finish = [state, reply, take, deadline] {
+        if (state->finished) {
+            return;
+        }
+        take();
+        state->finished = true;
+        deadline->stop();
+        HttpReply out;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (state->abortedFor != HttpError::None) {
+            out = failure(state->abortedFor);
+        } else if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
+            out = failure(classify(error));
+        } else {
+            out.ok = true;
+            out.status = status.toInt();
+            out.body = state->body.toStdString();
+        }
+        state->body.clear();
+        reply->deleteLater();
+        net::HttpDone done = std::move(state->done);
+        if (state->alive.lock() && done) {
+            done(std::move(out));
+        }
+    };
+
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, abortFor] {
+        // A declared length over the limit fails at once instead of after the download.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > state->limit) {
+            abortFor(HttpError::TooLarge);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, finish);
+    QObject::connect(deadline, &QTimer::timeout, reply, [abortFor] { abortFor(HttpError::Timeout); });
+    deadline->start(options.timeoutMs);
+
+    if (reply->isFinished()) {
+        // Finished before anyone listened: deliver from the event loop.
+        QTimer::singleShot(0, reply, finish);
+    }
+}
+
+} // namespace pv::qt

@@ -1,0 +1,81 @@
+#pragma once
+
+// The HTTP client on Qt's network stack.
+//
+//   QNetworkAccessManager manager;                       // one for the app: connections are reused
+//   pv::qt::QtHttpNetwork http(manager, {settings.caFile, settings.timeoutMs, settings.maxReplyBytes});
+//   if (!http.problem().empty()) { /* the CA file could not be used */ }
+//   auto client = http.createClient();                   // one per caller
+//
+// - TLS peers are verified against the system's roots plus the certificates of the CA file;
+//   certificate errors are never ignored.
+// - The time-out bounds the whole request (and no-progress stalls); it and a body larger than
+//   the limit are failures.
+// - Redirects are followed only to the same scheme, host and port (at most 5); a redirect
+//   elsewhere is a failure.
+// - The HTTP status is not examined: a reply that completes with a status, 404 or 500 included,
+//   is ok. Connection refused, host not found, a cut connection, TLS failures are not.
+// - Only http and https addresses are fetched; any other is a failure.
+// - Nothing is logged: addresses carry the quick-search pass and headers the access key.
+
+#include "net/HttpClient.h"
+
+#include <QSslConfiguration>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace pv::qt {
+
+struct QtHttpOptions {
+    std::string caFile; ///< extra certificate authorities (PEM); empty: none
+    int timeoutMs = 30000;
+    std::int64_t maxReplyBytes = 16 * 1024 * 1024;
+};
+
+/// The shared part of every client: the manager and the TLS settings. Keep one per manager: the
+/// manager reuses connections by host and port, whatever TLS settings they were opened with.
+class QtHttpNetwork : public net::HttpClientFactory {
+public:
+    QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options);
+    ~QtHttpNetwork() override;
+
+    /// Empty when the options could be used; else why the CA file was not taken.
+    const std::string& problem() const { return m_problem; }
+
+    std::unique_ptr<net::HttpClient> createClient() override;
+
+    QNetworkAccessManager& manager() const { return m_manager; }
+    const QSslConfiguration& tls() const { return m_tls; }
+    const QtHttpOptions& options() const { return m_options; }
+
+private:
+    QNetworkAccessManager& m_manager;
+    QtHttpOptions m_options;
+    QSslConfiguration m_tls;
+    std::string m_problem;
+};
+
+class QtHttpClient : public net::HttpClient {
+public:
+    /// The network must outlive the client.
+    explicit QtHttpClient(const QtHttpNetwork& network);
+    ~QtHttpClient() override;
+    QtHttpClient(const QtHttpClient&) = delete;
+    QtHttpClient& operator=(const QtHttpClient&) = delete;
+
+    void get(const std::string& url, std::vector<net::Header> headers, net::HttpDone done) override;
+
+private:
+    const QtHttpNetwork& m_network;
+    // Outcomes check it before running: once the client is gone they are dropped.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    std::unique_ptr<QObject> m_context;
+};
+
+} // namespace pv::qt
