@@ -21,6 +21,11 @@ std::optional<Json> parseJson(const std::string& text) {
     return v;
 }
 
+// A number of an array element, or the fallback when the art holds anything else there.
+double at(const Json& arr, size_t i, double fallback = 0) {
+    return arr.is_array() && i < arr.size() && arr[i].is_number() ? arr[i].get<double>() : fallback;
+}
+
 double num(const Json& obj, const char* key, double fallback) {
     auto it = obj.find(key);
     return it != obj.end() && it->is_number() ? it->get<double>() : fallback;
@@ -160,8 +165,8 @@ double AssetLibrary::radius(const Json& v) const {
         return v.get<double>();
     if (v.is_string()) {
         auto radii = m_theme.find("radii");
-        if (radii != m_theme.end() && radii->contains(v.get<std::string>()))
-            return (*radii)[v.get<std::string>()].get<double>();
+        if (radii != m_theme.end() && radii->is_object())
+            return num(*radii, v.get<std::string>().c_str(), 0);
     }
     return 0;
 }
@@ -254,14 +259,13 @@ void AssetLibrary::buildChildren(Runtime& rt, const Json& list, Container& into,
                                 : type == "path"    ? ShapeItem::Type::Path
                                                     : ShapeItem::Type::Rect;
                     if (auto r = it.find("rect"); r != it.end() && r->is_array() && r->size() == 4)
-                        item.rect = {(*r)[0].get<double>(), (*r)[1].get<double>(), (*r)[2].get<double>(),
-                                     (*r)[3].get<double>()};
+                        item.rect = {at(*r, 0), at(*r, 1), at(*r, 2), at(*r, 3)};
                     if (it.contains("radius"))
                         item.radius = radius(it["radius"]);
                     if (auto pts = it.find("points"); pts != it.end() && pts->is_array())
                         for (auto& p : *pts)
                             if (p.is_array() && p.size() == 2)
-                                item.points.push_back({p[0].get<double>(), p[1].get<double>()});
+                                item.points.push_back({at(p, 0), at(p, 1)});
                     item.closed = flag(it, "closed", true);
                     item.fill = it.contains("fill") ? fill(it["fill"]) : Fill::none();
                     if (auto s = it.find("stroke"); s != it.end() && s->is_object())
@@ -343,8 +347,8 @@ void AssetLibrary::buildChildren(Runtime& rt, const Json& list, Container& into,
         if (timeline && spec.contains("frames") && spec["frames"].is_array() && spec["frames"].size() == 2) {
             Clip::Track track;
             track.child = raw;
-            track.from = spec["frames"][0].get<int>();
-            track.to = spec["frames"][1].get<int>();
+            track.from = static_cast<int>(at(spec["frames"], 0, 1));
+            track.to = static_cast<int>(at(spec["frames"], 1, 1));
             auto values = [&](const Json& src, Clip::Track::Values& out) {
                 auto pick = [&](const char* key) -> std::optional<double> {
                     auto it = src.find(key);

@@ -152,6 +152,10 @@ void Runtime::pointerDown(double stageX, double stageY) {
     m_pointerDown = true;
     DisplayObject* target = hitTarget(m_pointer);
     m_downTarget = target;
+    // A press on an input field gives it the focus (and the phone its keyboard); a press anywhere
+    // else takes the focus away.
+    auto* field = dynamic_cast<TextField*>(target);
+    m_stage->setFocus(field && field->isInput() ? field : nullptr);
     PointerEvent e(std::string(EventType::PointerDown), stageX, stageY);
     target->dispatchEvent(e);
     endDispatch();
@@ -180,6 +184,19 @@ void Runtime::pointerUp(double stageX, double stageY) {
         PointerEvent click(std::string(EventType::Click), stageX, stageY);
         target->dispatchEvent(click);
     }
+    endDispatch();
+}
+
+void Runtime::pointerCancel(double stageX, double stageY) {
+    beginDispatch();
+    m_pointer = {stageX, stageY};
+    m_pointerDown = false;
+    updateDrag();
+    if (Button* b = m_pressedButton.get())
+        b->showLook(Button::Look::Up);
+    m_pressedButton.reset();
+    m_downTarget.reset(); // the system took the touch: a release, but never a click
+    dispatchPointer(EventType::PointerUp, m_pointer);
     endDispatch();
 }
 

@@ -64,6 +64,8 @@ public:
     void pointerDown(double stageX, double stageY);
     void pointerMove(double stageX, double stageY);
     void pointerUp(double stageX, double stageY);
+    /// The system took the touch away: listeners hear a release, and no click follows.
+    void pointerCancel(double stageX, double stageY);
     void swipe(int offsetX, int offsetY, double stageX, double stageY);
     /// Returns whether a listener prevented the platform's default action (the back key's exit).
     bool keyDown(int keyCode);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "display/DisplayObject.h"
+#include "display/Runtime.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QTransform>
+
+namespace pv::qt {
+
+struct PaintStats {
+    int painted = 0; // shapes, texts and bitmaps drawn
+    int culled = 0;  // skipped because they lie wholly outside the painted area
+};
+
+/// Paints `root` and its visible children: `deviceTransform` maps the root's parent space to the
+/// painter's device. Masks clip, masks themselves are not drawn, alpha multiplies down the tree,
+/// and whatever lies wholly outside the painter's clip (or device) is skipped.
+///
+///     QPainter p(&image);
+///     pv::qt::paintTree(p, rt.stage(), pv::qt::stageTransform(rt.stage(), image.size()));
+PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransform& deviceTransform);
+
+/// Paints `source`'s content through `toDevice` (its own position, alpha and visibility left out),
+/// as a snapshot draws it.
+PaintStats paintContent(QPainter& painter, const DisplayObject& source, const QTransform& toDevice);
+
+/// The exact-fit stretch of the stage canvas onto `size` pixels, top-left aligned.
+QTransform stageTransform(const Stage& stage, QSizeF size);
+
+/// The stage painted into a new image of `size` pixels over `background`.
+QImage renderStage(Runtime& rt, QSize size, QColor background = Qt::white);
+
+inline QTransform toQTransform(const Matrix& m) {
+    return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty);
+}
+
+} // namespace pv::qt

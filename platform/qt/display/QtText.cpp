@@ -1,0 +1,116 @@
+#include "qt/display/QtText.h"
+
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pv::qt {
+
+namespace {
+
+// Wide enough that a line without wrapping never breaks.
+constexpr double unwrappedLineWidth = 1.0e6;
+
+QString displayText(const std::string& text, bool multiline) {
+    QString s = QString::fromStdString(text);
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QChar('\r'), QChar('\n'));
+    // QTextLayout breaks lines only at the Unicode line separator; a single-line box shows a
+    // break as a space.
+    s.replace(QChar('\n'), multiline ? QChar(QChar::LineSeparator) : QChar(' '));
+    return s;
+}
+
+void appendBytes(std::string& key, const void* data, std::size_t n) {
+    key.append(static_cast<const char*>(data), n);
+}
+
+} // namespace
+
+QFont fontFor(const TextStyle& style) {
+    QFont font(QString::fromStdString(style.font));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size))));
+    font.setBold(style.bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
+                                      bool wordWrap, bool multiline) {
+    auto shaped = std::make_unique<ShapedText>();
+    QTextLayout& layout = shaped->layout;
+    layout.setText(displayText(text, multiline));
+    layout.setFont(fontFor(style));
+
+    QTextOption option;
+    // Design metrics keep advances independent of the painter's scale, so the lines drawn at any
+    // device scale are the lines measured here.
+    option.setUseDesignMetrics(true);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    bool wraps = wordWrap && width > 0;
+    option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(true);
+
+    int lines = 0;
+    double y = 0, widest = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(wraps ? width : unwrappedLineWidth);
+        double natural = line.naturalTextWidth();
+        double x = 0;
+        if (width > 0) {
+            if (style.align == TextAlign::Center)
+                x = (width - natural) / 2;
+            else if (style.align == TextAlign::Right)
+                x = width - natural;
+        }
+        line.setPosition(QPointF(x, y));
+        y += line.height() + style.leading;
+        widest = std::max(widest, natural);
+        ++lines;
+    }
+    layout.endLayout();
+
+    shaped->metrics.numLines = std::max(1, lines);
+    shaped->metrics.textWidth = widest;
+    shaped->metrics.textHeight = lines > 0 ? y - style.leading : 0;
+    return shaped;
+}
+
+TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                            bool multiline) {
+    return shapeText(text, style, width, wordWrap, multiline)->metrics;
+}
+
+const ShapedText& TextCache::get(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                                 bool multiline) {
+    std::string key;
+    key.reserve(text.size() + style.font.size() + 40);
+    key += text;
+    key += '\0';
+    key += style.font;
+    key += '\0';
+    appendBytes(key, &style.size, sizeof style.size);
+    appendBytes(key, &style.leading, sizeof style.leading);
+    appendBytes(key, &width, sizeof width);
+    key += static_cast<char>(style.align);
+    key += static_cast<char>((style.bold ? 1 : 0) | (wordWrap ? 2 : 0) | (multiline ? 4 : 0));
+
+    auto it = m_entries.find(key);
+    if (it != m_entries.end())
+        return *it->second;
+    if (m_entries.size() >= maxEntries)
+        m_entries.clear(); // a screen's labels come back within a frame
+    auto shaped = shapeText(text, style, width, wordWrap, multiline);
+    return *m_entries.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+} // namespace pv::qt

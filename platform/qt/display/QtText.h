@@ -1,0 +1,50 @@
+#pragma once
+
+#include "display/DisplayBackend.h"
+#include "display/TextField.h"
+
+#include <QFont>
+#include <QTextLayout>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace pv::qt {
+
+/// The font of a text style: its family, a pixel size of `size` units, bold. Hinting is off so
+/// that a text measures the same at every device scale.
+QFont fontFor(const TextStyle& style);
+
+/// A text laid out into lines placed inside its box (in the box's units), ready to draw.
+/// Line breaks count only in multiline boxes; word wrap breaks at the box width, and inside a word
+/// that is wider than the box.
+struct ShapedText {
+    QTextLayout layout;
+    TextLayout metrics;
+};
+
+std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
+                                      bool wordWrap, bool multiline);
+
+/// Measures text exactly as the painter draws it. Needs a QGuiApplication (the offscreen platform
+/// serves tests without a window).
+///
+///     pv::HeadlessBackend backend(pv::qt::layoutTextWithQt);
+TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                            bool multiline);
+
+/// Keeps shaped texts between frames, so an unchanged label is not laid out again on every paint.
+class TextCache {
+public:
+    const ShapedText& get(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                          bool multiline);
+    void clear() { m_entries.clear(); }
+    std::size_t size() const { return m_entries.size(); }
+
+private:
+    static constexpr std::size_t maxEntries = 2048;
+    std::unordered_map<std::string, std::unique_ptr<ShapedText>> m_entries;
+};
+
+} // namespace pv::qt
