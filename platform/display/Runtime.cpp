@@ -169,7 +169,12 @@ void Runtime::pointerMove(double stageX, double stageY) {
     endDispatch();
 }
 
-void Runtime::pointerUp(double stageX, double stageY) {
+void Runtime::pointerUp(double stageX, double stageY) { release(stageX, stageY, true); }
+
+// The system took the touch away: listeners hear a release, but no click follows.
+void Runtime::pointerCancel(double stageX, double stageY) { release(stageX, stageY, false); }
+
+void Runtime::release(double stageX, double stageY, bool mayClick) {
     beginDispatch();
     m_pointer = {stageX, stageY};
     m_pointerDown = false;
@@ -180,23 +185,10 @@ void Runtime::pointerUp(double stageX, double stageY) {
     DisplayObject* target = dispatchPointer(EventType::PointerUp, m_pointer);
     DisplayObject* downTarget = m_downTarget.get();
     m_downTarget.reset();
-    if (downTarget && downTarget == target) {
+    if (mayClick && downTarget && downTarget == target) {
         PointerEvent click(std::string(EventType::Click), stageX, stageY);
         target->dispatchEvent(click);
     }
-    endDispatch();
-}
-
-void Runtime::pointerCancel(double stageX, double stageY) {
-    beginDispatch();
-    m_pointer = {stageX, stageY};
-    m_pointerDown = false;
-    updateDrag();
-    if (Button* b = m_pressedButton.get())
-        b->showLook(Button::Look::Up);
-    m_pressedButton.reset();
-    m_downTarget.reset(); // the system took the touch: a release, but never a click
-    dispatchPointer(EventType::PointerUp, m_pointer);
     endDispatch();
 }
 

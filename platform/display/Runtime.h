@@ -111,6 +111,7 @@ public:
 private:
     void frameTick();
     void updateDrag();
+    void release(double stageX, double stageY, bool mayClick);
     DisplayObject* dispatchPointer(std::string_view type, Point p);
 
     DisplayBackend& m_backend;
