@@ -110,8 +110,9 @@ TEST(ApiRequest, BannerImagesAndOpenedLinksCarryNoKey)
         SCOPED_TRACE(r.url);
         bool service = r.url.rfind("https://api.pluvenar.test/api/vesk.pl?", 0) == 0;
         EXPECT_EQ(r.header("X-key") != nullptr, service);
-        if (!service)
+        if (!service) {
             EXPECT_TRUE(r.headers.empty());
+        }
     }
     EXPECT_GE(w.lastRequest("img.example.test/a.png"), 0);
     EXPECT_GE(w.lastRequest("img.example.test/b.png"), 0);
