@@ -336,10 +336,8 @@ TEST(Banner, EmptyListLeavesTheSlotsEmptyAndFailureShowsTheOverlay)
         w.start();
         w.answerCatalogue();
         ASSERT_TRUE(w.advanceUntilLoaded());
-        if (fail)
-            ASSERT_TRUE(w.http.failMatching("list_ads=1"));
-        else
-            ASSERT_TRUE(w.http.respondMatching("list_ads=1", "[]"));
+        bool answered = fail ? w.http.failMatching("list_ads=1") : w.http.respondMatching("list_ads=1", "[]");
+        ASSERT_TRUE(answered);
         w.deliver();
         EXPECT_EQ(w.app().tryAgainUp(), fail);
         if (fail) {
