@@ -2,6 +2,10 @@
 
 #include "shell/catalogChain.h"
 
+#include "qt/display/QtText.h"
+
+#include <QGuiApplication>
+
 namespace scene {
 
 pv::settings::Settings testSettings() {
@@ -59,8 +63,26 @@ const std::vector<std::string>& catalogueReplies() {
     return replies;
 }
 
+namespace {
+// Text is measured with the app's own fonts, so wrapping in the scene tests matches the app. That
+// needs a Qt application on the offscreen platform, made once for the test process.
+pv::TextMeasurer qtMeasurer()
+{
+    if (!QGuiApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "scene-tests";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        (void)app;
+    }
+    return pv::qt::layoutTextWithQt;
+}
+} // namespace
+
 AppWorld::AppWorld()
     : assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
+    , backend(qtMeasurer())
     , services{testSettings(), http, stores, links, control, random, pv::device::headlessFacts(), {}} {
     services.makeTracker = [this](const std::string& account) {
         auto tracker = std::make_unique<pv::device::RecordingTracker>(account);
