@@ -1,0 +1,33 @@
+#pragma once
+
+#include "display/Clip.h"
+#include "json/Json.h"
+
+#include <string>
+
+namespace app {
+
+class listGlow;
+
+/// The rows of the picker list. Its first child belongs to its art and stays; the rows and
+/// headings go after it.
+class listItems : public pv::Clip {
+public:
+    explicit listItems(pv::Runtime& rt);
+
+    /// Builds the rows from a picker content: one section (a hidden marker, then the rows, first
+    /// row on dark ground) or several (an "ANY" row on top, then each section's heading and rows,
+    /// each section's first row on light ground).
+    void populate(const pv::json::Value& sections);
+    /// Hands the list's natural height and its background's height to the window.
+    void finishUp(listGlow& window);
+
+    /// The text a row shows for an entry: texts as they are, numbers as the app writes them.
+    static std::string entryText(const pv::json::Value& entry);
+
+private:
+    void addRow(const std::string& art, const pv::json::Value& entry, double& cursor);
+    void addHeading(const pv::json::Value& entry, double& cursor);
+};
+
+} // namespace app

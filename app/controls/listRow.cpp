@@ -1,0 +1,65 @@
+#include "controls/listRow.h"
+
+#include "controls/listGlow.h"
+#include "display/Bitmap.h"
+#include "display/Runtime.h"
+#include "display/TextField.h"
+
+namespace app {
+
+namespace {
+
+// Draws `drawn` (a child of `holder`) into a transparent picture covering `area` of the holder,
+// takes `drawn` out and puts the picture at `index`.
+void snapshotInto(pv::Container& holder, pv::DisplayObject& drawn, const pv::Rect& area, int index) {
+    pv::Runtime& rt = holder.runtime();
+    pv::Matrix toPicture = pv::Matrix{1, 0, 0, 1, -area.x, -area.y} * drawn.localMatrix();
+    auto picture = rt.backend().snapshot(drawn, toPicture, area.width, area.height);
+    auto bitmap = pv::Owned<pv::Bitmap>(new pv::Bitmap(rt, std::move(picture)));
+    bitmap->setName("bitmap");
+    bitmap->setPosition(area.x, area.y);
+    holder.removeChild(&drawn);
+    holder.addChildAt(std::move(bitmap), index);
+}
+
+} // namespace
+
+listRow::listRow(pv::Runtime& rt, std::string_view artName)
+    : Clip(rt, artName) {
+    m_click =
+        addEventListener(pv::EventType::Click, [this](pv::Event&) { listGlow::itemSelected = btnName; });
+}
+
+void listRow::setEntry(const std::string& label) {
+    btnName = label;
+    if (auto* heading = findAs<pv::TextField>("btn.heading"))
+        heading->setText(label);
+}
+
+void listRow::createBitmap() {
+    auto* btn = getChildByName("btn");
+    auto* panel = getChildByName("touchPanel");
+    if (!btn || !panel)
+        return;
+    if (auto* heading = findAs<pv::TextField>("btn.heading"))
+        btnName = heading->text();
+    snapshotInto(*this, *btn, panel->bounds(), getChildIndex(panel) + 1);
+}
+
+listHeading::listHeading(pv::Runtime& rt)
+    : Clip(rt, "listHeading") {}
+
+void listHeading::setHeading(const std::string& text) {
+    if (auto* heading = findAs<pv::TextField>("btn.heading"))
+        heading->setText(text);
+}
+
+void listHeading::createBitmap() {
+    auto* btn = getChildByName("btn");
+    if (!btn)
+        return;
+    int index = getChildIndex(btn);
+    snapshotInto(*this, *btn, btn->bounds(), index);
+}
+
+} // namespace app

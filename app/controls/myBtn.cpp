@@ -1,0 +1,106 @@
+#include "controls/myBtn.h"
+
+#include "controls/listGlow.h"
+#include "controls/listRow.h"
+#include "display/Runtime.h"
+#include "shell/startScreen.h"
+
+namespace app {
+
+namespace {
+constexpr uint32_t windowDelayMs = 100;
+constexpr uint32_t removalTickMs = 500;
+constexpr double offScreenX = 2000;
+// After a close, a click still on its way through the window must not pick again.
+constexpr double closedGuard = 90;
+} // namespace
+
+myBtn::myBtn(pv::Runtime& rt)
+    : Button(rt, "myBtn")
+    , m_killTimer(rt.juggler(), removalTickMs) {
+    m_release = addEventListener(pv::EventType::PointerUp, [this](pv::Event&) { open(); });
+    m_killTimer.onTick([this] { killTick(); });
+}
+
+myBtn::~myBtn() {
+    // The window and the tint live on the stage; they go with the button that opened them.
+    for (pv::DisplayObject* layer : {static_cast<pv::DisplayObject*>(m_window.get()), m_tint.get()})
+        if (layer && layer->parent())
+            layer->parent()->removeChild(layer);
+}
+
+void myBtn::open() {
+    pv::Runtime& rt = runtime();
+    auto tint = rt.create("blackTint");
+    tint->setPosition(-300, -400);
+    m_tint = rt.stage().addChild(std::move(tint));
+    m_delay = rt.juggler().delay(windowDelayMs, [this] { showWindow(); });
+}
+
+void myBtn::showWindow() {
+    pv::Runtime& rt = runtime();
+    auto window = rt.createAs<listGlow>("listGlow");
+    if (!window)
+        return;
+    if (auto* cancelControl = window->cancelBtn())
+        m_cancelClick =
+            cancelControl->addEventListener(pv::EventType::Click, [this](pv::Event&) { cancel(); });
+    window->myArray = myArray;
+    m_window = rt.stage().addChild(std::move(window));
+    m_window->addList();
+    m_windowClick = m_window->addEventListener(pv::EventType::Click, [this](pv::Event& e) { closeCheck(e); });
+}
+
+void myBtn::cancel() {
+    startScreen::btnDiff = 0;
+    listGlow::itemSelected = myLabel;
+    if (listGlow* window = m_window.get()) {
+        m_cancelling = true;
+        window->click();
+        m_cancelling = false;
+    }
+}
+
+void myBtn::closeCheck(pv::Event& e) {
+    listGlow* window = m_window.get();
+    if (!window)
+        return;
+    bool cancelClick = m_cancelling && e.target() == window;
+    bool rowClick = false;
+    for (pv::DisplayObject* at = e.target(); at && at != window && !rowClick; at = at->parent())
+        rowClick = dynamic_cast<listRow*>(at) != nullptr;
+    if (!(cancelClick || rowClick) || !startScreen::tapAllowed(startScreen::btnDiff))
+        return;
+    close();
+}
+
+void myBtn::close() {
+    listGlow* window = m_window.get();
+    myLabel = listGlow::itemSelected;
+    pv::Event done(dataReturned, false);
+    dispatchEvent(done);
+    if (window)
+        window->setX(offScreenX);
+    if (pv::DisplayObject* tint = m_tint.get(); tint && tint->parent())
+        tint->parent()->removeChild(tint);
+    m_tint.reset();
+    if (window)
+        window->removeAllChildren();
+    m_killTimer.start();
+    startScreen::btnDiff = closedGuard;
+    runtime().collectGarbage();
+}
+
+void myBtn::killTick() {
+    if (!listGlow::killMC)
+        return;
+    m_cancelClick.reset();
+    m_killTimer.stop();
+    m_windowClick.reset();
+    if (listGlow* window = m_window.get(); window && window->parent())
+        window->parent()->removeChild(window);
+    listGlow::killMC = false;
+    m_window.reset();
+}
+
+} // namespace app
