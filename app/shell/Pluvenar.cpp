@@ -10,8 +10,6 @@ namespace app {
 
 namespace {
 constexpr const char* appDataStore = "appData";
-constexpr double landscapeWidthFactor = 0.5;      // 960 / 640 - 1
-constexpr double landscapeHeightFactor = 5.0 / 3; // 640 / 960 + 1
 } // namespace
 
 double Pluvenar::startScreenNaN() {
@@ -87,11 +85,8 @@ void Pluvenar::init() {
 
     m_spinner = addChild(runtime().createAs<pv::Clip>("smallBulletLoader"));
     m_spinnerSize = {m_spinner->width(), m_spinner->height()};
-    if (sWidth > sHeight) {
-        m_spinner->setWidth(m_spinnerSize.width * landscapeWidthFactor);
-        m_spinner->setHeight(m_spinnerSize.height * landscapeHeightFactor);
-        m_spinner->setX((sWidth - m_spinner->width()) / 2);
-    }
+    if (sWidth > sHeight)
+        fitLandscape(*m_spinner.get(), m_spinnerSize);
     m_spinner->setAlpha(0);
 
     m_loadingTick = displayLoading->onEveryFrame([this] { loadingFrame(); });
@@ -231,6 +226,17 @@ void Pluvenar::retry() {
     m_chain.start();
 }
 
+void Pluvenar::fitLandscape(pv::DisplayObject& obj, const Size& size) {
+    // The stage itself turns to 960 by 640, so a portrait layer is scaled evenly to the height
+    // and centred, never stretched.
+    double scale = size.height > 0 ? 640 / size.height : 1;
+    obj.setScaleX(1);
+    obj.setScaleY(1);
+    obj.setWidth(size.width * scale);
+    obj.setHeight(size.height * scale);
+    obj.setPosition((960 - size.width * scale) / 2, 0);
+}
+
 void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
     startScreen* home = displayStartScreen.get();
     if (!home)
@@ -250,10 +256,9 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
         sWidth = stage.stageWidth();
         sHeight = stage.stageHeight();
         if (banner) {
-            banner->setX(0);
             banner->setWidth(m_adsSize.width);
             banner->setHeight(m_adsSize.height);
-            banner->setY(960 - banner->height());
+            banner->setPosition(0, 960 - banner->height());
         }
         if (loading) {
             loading->setWidth(m_loadingSize.width);
@@ -268,8 +273,8 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
         } else {
             home->setX(0);
         }
-        home->setWidth(m_homeSize.width);
         home->setY(0);
+        home->setScaleX(1);
         home->setScaleY(orgPortraitScale);
     } else if (pv::isLandscape(e.afterOrientation)) {
         if (orgLandscapeScale == 0)
@@ -277,24 +282,17 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
         sWidth = stage.stageWidth();
         sHeight = stage.stageHeight();
         if (banner) {
-            banner->setWidth(m_adsSize.width * landscapeWidthFactor);
-            banner->setHeight(m_adsSize.height * landscapeHeightFactor);
-            banner->setX(960 - m_adsSize.width);
-            banner->setY((640 - banner->height()) * landscapeHeightFactor);
+            banner->setWidth(m_adsSize.width);
+            banner->setHeight(m_adsSize.height);
+            banner->setPosition(960 - m_adsSize.width, 640 - m_adsSize.height);
         }
-        auto fitLandscape = [](pv::DisplayObject& obj, const Size& size) {
-            obj.setWidth(size.width * landscapeWidthFactor);
-            obj.setHeight(size.height * landscapeHeightFactor);
-            obj.setX((960 - obj.width()) / 2 - 150);
-            obj.setY(-150);
-        };
         if (loading) {
             fitLandscape(*loading, m_loadingSize);
             if (spinner)
                 fitLandscape(*spinner, m_spinnerSize);
         }
-        home->setWidth(m_homeSize.width * landscapeWidthFactor);
-        home->setScaleY(orgLandscapeScale * 1.75);
+        home->setScaleX(1);
+        home->setScaleY(orgLandscapeScale);
     }
 }
 

@@ -93,6 +93,7 @@ private:
     struct Size {
         double width = 0, height = 0;
     };
+    static void fitLandscape(pv::DisplayObject& obj, const Size& size);
     Size m_homeSize, m_adsSize, m_loadingSize, m_spinnerSize;
 
     pv::Handle m_loadingTick, m_orientation, m_tryClick, m_yes, m_no;

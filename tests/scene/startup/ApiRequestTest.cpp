@@ -19,14 +19,12 @@ struct Outcome {
 
 } // namespace
 
-TEST(ApiRequest, AddressHasTheServiceScriptAndTheQueryAndNothingAfter)
-{
+TEST(ApiRequest, AddressHasTheServiceScriptAndTheQueryAndNothingAfter) {
     EXPECT_EQ(app::apiRequest::address("api.pluvenar.test", "find_ammo=1&gun=handgun&keywords="),
               "https://api.pluvenar.test/api/vesk.pl?find_ammo=1&gun=handgun&keywords=");
 }
 
-TEST(ApiRequest, RepliesAndFailuresByBody)
-{
+TEST(ApiRequest, RepliesAndFailuresByBody) {
     struct Case {
         const char* name;
         pv::net::HttpReply reply;
@@ -39,7 +37,8 @@ TEST(ApiRequest, RepliesAndFailuresByBody)
         {"line break after", pv::net::ScriptedHttpClient::reply("[]\n"), true, false},
         {"a list", pv::net::ScriptedHttpClient::reply(R"([{"id":"1"}])"), true, false},
         {"status not examined", pv::net::ScriptedHttpClient::reply(R"({"error":"x"})", 500), true, false},
-        {"html error page", pv::net::ScriptedHttpClient::reply("<html><body>Error</body></html>", 500), false, false},
+        {"html error page", pv::net::ScriptedHttpClient::reply("<html><body>Error</body></html>", 500), false,
+         false},
         {"cut short", pv::net::ScriptedHttpClient::reply(R"([{"id":"1"},{"id")"), false, false},
         {"transport error", pv::net::ScriptedHttpClient::failure(), false, false},
     };
@@ -65,8 +64,7 @@ TEST(ApiRequest, RepliesAndFailuresByBody)
     }
 }
 
-TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo)
-{
+TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo) {
     AppWorld w;
     app::apiRequest req(w.services);
     const std::string stored = "https://old-host.pluvenar.test/api/vesk.pl?find_guns=1&brand=";
@@ -79,14 +77,14 @@ TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo)
     EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
 }
 
-TEST(ApiRequest, OutcomeForAScreenThatHasGoneIsDropped)
-{
+TEST(ApiRequest, OutcomeForAScreenThatHasGoneIsDropped) {
     AppWorld w;
     auto screen = pv::Owned<pv::Clip>(new pv::Clip(w.rt()));
     pv::Clip* raw = w.rt().stage().addChild(std::move(screen));
     app::apiRequest req(w.services);
     Outcome out;
-    req.send("list_ads=1", raw, [&](const app::apiRequest::Reply&) { ++out.replies; }, [&] { ++out.failures; });
+    req.send(
+        "list_ads=1", raw, [&](const app::apiRequest::Reply&) { ++out.replies; }, [&] { ++out.failures; });
     w.rt().stage().removeChild(raw);
     w.rt().flush();
     w.http.respond(0, "[]");
@@ -94,17 +92,17 @@ TEST(ApiRequest, OutcomeForAScreenThatHasGoneIsDropped)
     EXPECT_EQ(out.replies + out.failures, 0);
 }
 
-TEST(ApiRequest, BannerImagesAndOpenedLinksCarryNoKey)
-{
+TEST(ApiRequest, BannerImagesAndOpenedLinksCarryNoKey) {
     AppWorld w;
     w.start();
     w.answerCatalogue();
     ASSERT_TRUE(w.advanceUntilLoaded());
     long ads = w.lastRequest("list_ads=1");
     ASSERT_GE(ads, 0);
-    w.http.respond(static_cast<size_t>(ads),
-                   R"([{"link_url":"https://ads.example.test/a","image_url":"https://img.example.test/a.png"},)"
-                   R"({"link_url":"https://ads.example.test/b","image_url":"https://img.example.test/b.png"}])");
+    w.http.respond(
+        static_cast<size_t>(ads),
+        R"([{"link_url":"https://ads.example.test/a","image_url":"https://img.example.test/a.png"},)"
+        R"({"link_url":"https://ads.example.test/b","image_url":"https://img.example.test/b.png"}])");
     w.deliver();
     for (auto& r : w.http.requests()) {
         SCOPED_TRACE(r.url);

@@ -219,44 +219,59 @@ TEST(Startup, EditionSettingIsOffOnIos) {
     EXPECT_FALSE(w.app().isAmazonApp);
 }
 
-TEST(Startup, LandscapeStartRescalesOnlyTheSpinner) {
+TEST(Startup, LandscapeStartFitsOnlyTheSpinner) {
     AppWorld w;
     w.rt().setOrientation(pv::Orientation::RotatedLeft);
     w.start();
     pv::Clip* spinner = w.app().showBulletLoader();
     pv::Clip* loading = w.app().displayLoading.get();
-    EXPECT_DOUBLE_EQ(spinner->width(), 640 * 0.5);
-    EXPECT_DOUBLE_EQ(spinner->height(), 960 * 5.0 / 3);
-    EXPECT_DOUBLE_EQ(spinner->x(), (960 - 320) / 2.0);
+    // Evenly scaled to the 640-high stage and centred: never stretched.
+    EXPECT_NEAR(spinner->height(), 640, 0.01);
+    EXPECT_NEAR(spinner->width(), 640 * 640 / 960.0, 0.01);
+    EXPECT_DOUBLE_EQ(spinner->scaleX(), spinner->scaleY());
+    EXPECT_DOUBLE_EQ(spinner->x(), pv::toTwentieths((960 - spinner->width()) / 2));
     EXPECT_DOUBLE_EQ(loading->scaleX(), 1);
     EXPECT_DOUBLE_EQ(loading->scaleY(), 1);
 }
 
-TEST(Startup, TurnBetweenLandscapesDuringLoadingKeepsTheLoadingPlace) {
+TEST(Startup, TurnsDuringLoadingFitTheLoadingClipToEachOrientation) {
     AppWorld w;
     w.start();
-    w.scene().rotate(pv::Orientation::RotatedLeft);
-    w.scene().rotate(pv::Orientation::RotatedRight);
     pv::Clip* loading = w.app().displayLoading.get();
-    EXPECT_EQ(loading->y(), -150);
-    EXPECT_DOUBLE_EQ(loading->x(), pv::toTwentieths((960 - loading->width()) / 2 - 150));
-    EXPECT_EQ(w.app().displayStartScreen->x(), 10000) << "x is left alone in landscape while loading";
+    for (auto o : {pv::Orientation::RotatedLeft, pv::Orientation::RotatedRight}) {
+        w.scene().rotate(o);
+        EXPECT_EQ(loading->y(), 0);
+        EXPECT_NEAR(loading->height(), 640, 0.01);
+        EXPECT_DOUBLE_EQ(loading->x(), pv::toTwentieths((960 - loading->width()) / 2));
+        EXPECT_EQ(w.app().displayStartScreen->x(), 10000) << "x is left alone in landscape while loading";
+    }
     w.scene().rotate(pv::Orientation::Default);
+    EXPECT_EQ(loading->x(), 0);
+    EXPECT_NEAR(loading->width(), 640, 0.01);
+    EXPECT_NEAR(loading->height(), 960, 0.01);
     EXPECT_EQ(w.app().displayStartScreen->x(), 2000);
 }
 
-TEST(Startup, TurnToPortraitAfterLoadingRestoresTheHomeScreen) {
+TEST(Startup, TurnsAfterLoadingKeepTheHomeScreenUnstretchedAndTheBannerOnScreen) {
     AppWorld w;
     w.start();
     w.answerCatalogue();
     ASSERT_TRUE(w.advanceUntilLoaded());
     startScreen* home = w.app().displayStartScreen.get();
-    double portraitScale = home->scaleY();
+    app::ads* banner = w.app().myAds.get();
+    double bannerHeight = banner->height();
     w.scene().rotate(pv::Orientation::RotatedLeft);
-    EXPECT_DOUBLE_EQ(home->scaleY(), portraitScale * 1.75);
+    EXPECT_DOUBLE_EQ(home->scaleX(), 1);
+    EXPECT_DOUBLE_EQ(home->scaleY(), w.app().orgLandscapeScale);
+    EXPECT_EQ(banner->x(), 320) << "960 less the banner's width at creation";
+    EXPECT_DOUBLE_EQ(banner->y(), pv::toTwentieths(640 - bannerHeight));
+    w.scene().rotate(pv::Orientation::RotatedRight);
+    EXPECT_EQ(banner->x(), 320);
     w.scene().rotate(pv::Orientation::Default);
     EXPECT_EQ(home->x(), 0);
-    EXPECT_DOUBLE_EQ(home->scaleY(), portraitScale);
+    EXPECT_DOUBLE_EQ(home->scaleY(), w.app().orgPortraitScale);
+    EXPECT_EQ(banner->x(), 0);
+    EXPECT_DOUBLE_EQ(banner->y(), pv::toTwentieths(960 - bannerHeight));
 }
 
 TEST(Startup, BannerChoosesItsFirstSlotFromTheRandomNumber) {
@@ -283,8 +298,7 @@ TEST(Startup, EveryClipTheAppCreatesExists) {
 
 namespace {
 // The smallest PNG header the headless backend reads: signature and IHDR with the size.
-std::string pngOfSize(uint32_t w, uint32_t h)
-{
+std::string pngOfSize(uint32_t w, uint32_t h) {
     std::string png = "\x89PNG\r\n\x1a\n";
     png += std::string("\0\0\0\x0dIHDR", 8);
     for (uint32_t v : {w, h})
@@ -295,8 +309,7 @@ std::string pngOfSize(uint32_t w, uint32_t h)
 }
 } // namespace
 
-TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce)
-{
+TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce) {
     AppWorld w;
     w.start();
     w.answerCatalogue();
@@ -305,14 +318,16 @@ TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce)
     ASSERT_GE(list, 0);
     std::string records = "[";
     for (int k = 1; k <= 5; ++k)
-        records += std::string(k > 1 ? "," : "") + R"({"link_url":"https://ads.example.test/)" + std::to_string(k) +
-                   R"(","image_url":"https://img.example.test/)" + std::to_string(k) + R"(.png"})";
+        records += std::string(k > 1 ? "," : "") + R"({"link_url":"https://ads.example.test/)" +
+                   std::to_string(k) + R"(","image_url":"https://img.example.test/)" + std::to_string(k) +
+                   R"(.png"})";
     records += "]";
     w.http.respond(static_cast<size_t>(list), records);
     w.deliver();
     EXPECT_LT(w.lastRequest("img.example.test/5.png"), 0) << "a fifth record is not used";
     for (int k = 1; k <= 4; ++k)
-        ASSERT_TRUE(w.http.respondMatching("img.example.test/" + std::to_string(k) + ".png", pngOfSize(640, 100)));
+        ASSERT_TRUE(
+            w.http.respondMatching("img.example.test/" + std::to_string(k) + ".png", pngOfSize(640, 100)));
     w.deliver();
     w.advance(200);
     // Slot 1 is the banner's `cpAd`; it shows its image and opens its link on a tap.
@@ -328,8 +343,7 @@ TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce)
     EXPECT_EQ(w.links.links()[0], "https://ads.example.test/1");
 }
 
-TEST(Banner, EmptyListLeavesTheSlotsEmptyAndFailureShowsTheOverlay)
-{
+TEST(Banner, EmptyListLeavesTheSlotsEmptyAndFailureShowsTheOverlay) {
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail);
         AppWorld w;

@@ -66,8 +66,7 @@ const std::vector<std::string>& catalogueReplies() {
 namespace {
 // Text is measured with the app's own fonts, so wrapping in the scene tests matches the app. That
 // needs a Qt application on the offscreen platform, made once for the test process.
-pv::TextMeasurer qtMeasurer()
-{
+pv::TextMeasurer qtMeasurer() {
     if (!QGuiApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -80,8 +79,14 @@ pv::TextMeasurer qtMeasurer()
 }
 } // namespace
 
+// The drawn clips are read once per test process; nothing changes them.
+const pv::AssetLibrary& sharedAssets() {
+    static const pv::AssetLibrary library = pv::AssetLibrary::loadFolder(app::defaultAssetsFolder());
+    return library;
+}
+
 AppWorld::AppWorld()
-    : assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
+    : assets(sharedAssets())
     , backend(qtMeasurer())
     , services{testSettings(), http, stores, links, control, random, pv::device::headlessFacts(), {}} {
     services.makeTracker = [this](const std::string& account) {

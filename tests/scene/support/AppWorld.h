@@ -57,7 +57,7 @@ public:
     /// Delivers answered requests and flushes the runtime.
     void deliver();
 
-    pv::AssetLibrary assets;
+    const pv::AssetLibrary& assets;
     pv::HeadlessBackend backend;
     pv::net::ScriptedHttpClient http;
     pv::store::MemoryStoreProvider stores;
