@@ -160,7 +160,8 @@ BENCHMARK(BM_ChainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
-    CapturingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+    CapturingReporter()
+        : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {

@@ -169,10 +169,14 @@ void Runtime::pointerMove(double stageX, double stageY) {
     endDispatch();
 }
 
-void Runtime::pointerUp(double stageX, double stageY) { release(stageX, stageY, true); }
+void Runtime::pointerUp(double stageX, double stageY) {
+    release(stageX, stageY, true);
+}
 
 // The system took the touch away: listeners hear a release, but no click follows.
-void Runtime::pointerCancel(double stageX, double stageY) { release(stageX, stageY, false); }
+void Runtime::pointerCancel(double stageX, double stageY) {
+    release(stageX, stageY, false);
+}
 
 void Runtime::release(double stageX, double stageY, bool mayClick) {
     beginDispatch();

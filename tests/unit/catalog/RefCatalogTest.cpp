@@ -6,16 +6,14 @@ namespace rc = app::refCatalog;
 using Strings = std::vector<std::string>;
 
 namespace {
-pv::json::Value parse(const std::string& text)
-{
+pv::json::Value parse(const std::string& text) {
     auto v = pv::json::parse(text);
     EXPECT_TRUE(v.has_value()) << text;
     return v.value_or(pv::json::Value());
 }
 } // namespace
 
-TEST(BulletCalibers, SortsLabelsAndAliasesIntoTheThreeLists)
-{
+TEST(BulletCalibers, SortsLabelsAndAliasesIntoTheThreeLists) {
     auto lists = rc::deriveBulletCalibers(parse(R"([
         [{"caliber_id":"1","label":".224 diam.","aliases":["22-250"]},
          {"caliber_id":"2","label":"Pistol unspecified diam.","aliases":["any"]},
@@ -30,8 +28,7 @@ TEST(BulletCalibers, SortsLabelsAndAliasesIntoTheThreeLists)
     EXPECT_EQ(lists->cartridge, (Strings{"22-250", "any", "6.5 \"Creed\"", "6.5CM", "6.5 Creedmoor"}));
 }
 
-TEST(BulletCalibers, SetErrorMembersFailTheStep)
-{
+TEST(BulletCalibers, SetErrorMembersFailTheStep) {
     struct Case {
         const char* reply;
         bool fails;
@@ -52,21 +49,19 @@ TEST(BulletCalibers, SetErrorMembersFailTheStep)
     }
 }
 
-TEST(ValueLists, TakeTheTextOfEachValueAndDropEmptyOnes)
-{
+TEST(ValueLists, TakeTheTextOfEachValueAndDropEmptyOnes) {
     EXPECT_EQ(rc::deriveValueList(parse(R"([55, 62.5, "", "00 Buck", 7.5, 1e21])")),
               (Strings{"55", "62.5", "00 Buck", "7.5", "1e+21"}));
     EXPECT_TRUE(rc::deriveValueList(parse("[]")).empty());
 }
 
-TEST(BrandLists, KeepEveryRecordsNameInOrder)
-{
-    EXPECT_EQ(rc::deriveBrandNames(parse(R"([{"name":"B","id":"2"},{"name":"","id":"3"},{"name":"A","id":"1"}])")),
-              (Strings{"B", "", "A"}));
+TEST(BrandLists, KeepEveryRecordsNameInOrder) {
+    EXPECT_EQ(
+        rc::deriveBrandNames(parse(R"([{"name":"B","id":"2"},{"name":"","id":"3"},{"name":"A","id":"1"}])")),
+        (Strings{"B", "", "A"}));
 }
 
-TEST(CaliberLists, NumberRecordsAcrossGroupsAndBuildLabelAndPopularLists)
-{
+TEST(CaliberLists, NumberRecordsAcrossGroupsAndBuildLabelAndPopularLists) {
     auto reply = parse(R"([
         [{"label":"9mm Luger","popular":"1","caliber_id":"201"},
          {"label":".45\" Auto","popular":1,"caliber_id":"202"}],
@@ -88,8 +83,7 @@ TEST(CaliberLists, NumberRecordsAcrossGroupsAndBuildLabelAndPopularLists)
     EXPECT_EQ(rimfire.popular, (Strings{"9mm Luger", ".45 Auto", ""})) << "popular labels never keep quotes";
 }
 
-TEST(CaliberLists, EmptyReplyGivesEmptyLists)
-{
+TEST(CaliberLists, EmptyReplyGivesEmptyLists) {
     for (const char* reply : {"[]", "[ ]", "{}"}) {
         SCOPED_TRACE(reply);
         auto lists = rc::deriveCalibers(parse(reply), false);

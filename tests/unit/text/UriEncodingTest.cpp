@@ -93,8 +93,8 @@ TEST(TextDecodeURIComponent, DecodesOrRefusesAsJavaScriptDoes) {
 
 TEST(TextDecodeURIComponent, UndoesEncodeURIComponent) {
     for (const std::string& text : {std::string("keywords & more/less 100%"), eAcute + euro + grin,
-                                   std::string("\xFF"
-                                               "x\xC3")}) {
+                                    std::string("\xFF"
+                                                "x\xC3")}) {
         SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_EQ(decodeURIComponent(encodeURIComponent(text)), toValidUtf8(text));
     }
