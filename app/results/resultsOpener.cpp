@@ -1,0 +1,143 @@
+#include "results/resultsOpener.h"
+
+#include "display/Runtime.h"
+#include "favorites/addFavBtn.h"
+#include "results/offerListing.h"
+#include "results/resultsScreen.h"
+#include "shell/startScreen.h"
+
+#include <array>
+#include <utility>
+
+namespace app {
+
+resultsOpener::resultsOpener()
+    : m_self(std::make_shared<resultsOpener*>(this)) {}
+
+resultsOpener::~resultsOpener() {
+    *m_self = nullptr;
+}
+
+resultsScreen* resultsOpener::screen() const {
+    resultsScreen* s = m_screen.get();
+    return s && s->parent() ? s : nullptr;
+}
+
+void resultsOpener::scaleFor(pv::DisplayObject& screen, bool landscape) {
+    screen.setScale(landscape ? landscapeScale : 1);
+    screen.setX(landscape ? landscapeX : 0);
+}
+
+void resultsOpener::layout(bool landscape) {
+    if (resultsScreen* s = screen(); s && m_options.scaleForLandscape)
+        scaleFor(*s, landscape);
+}
+
+resultsScreen* resultsOpener::open(pv::Container& host, const std::string& screenClass,
+                                   const apiRequest::Reply& reply, options opts) {
+    if (isUp())
+        close();
+    pv::Runtime& rt = host.runtime();
+    auto owned = rt.createAs<resultsScreen>(screenClass);
+    if (!owned)
+        return nullptr;
+    resultsScreen* shown = owned.get();
+    m_options = std::move(opts);
+    m_emptyReply = reply.isEmptyResult();
+
+    scaleFor(*shown, m_options.scaleForLandscape && startScreen::isLandscape());
+    shown->setY(m_options.y);
+    host.addChild(std::move(owned));
+    m_screen = shown;
+
+    if (m_options.followOrientation && m_options.scaleForLandscape)
+        m_orientation = rt.stage().addEventListener(pv::EventType::OrientationChange, [this](pv::Event& e) {
+            auto after = static_cast<pv::OrientationEvent&>(e).afterOrientation;
+            if (pv::isPortrait(after) || pv::isLandscape(after))
+                layout(pv::isLandscape(after));
+        });
+
+    // The screen keeps this listener, so the close works even when the opener has gone first; the
+    // screen's own clean-up, connected in its constructor, has run by then.
+    if (shown->backBtn) {
+        std::weak_ptr<resultsOpener*> opener = m_self;
+        pv::Weak<resultsScreen> self(shown);
+        shown->keep(shown->backBtn->addEventListener(pv::EventType::Click, [opener, self](pv::Event&) {
+            resultsScreen* s = self.get();
+            if (!s)
+                return;
+            auto alive = opener.lock();
+            resultsOpener* owner = alive ? *alive : nullptr;
+            if (owner && owner->m_screen.get() != s)
+                owner = nullptr;
+            pv::Runtime& runtime = s->runtime();
+            if (pv::Container* p = s->parent())
+                p->removeChild(s);
+            std::function<void()> onClose;
+            if (owner) {
+                owner->m_screen.reset();
+                owner->m_orientation.reset();
+                onClose = owner->m_options.onClose;
+            }
+            runtime.collectGarbage();
+            if (onClose)
+                onClose();
+        }));
+    }
+
+    if (shown->resultsPane && !(m_emptyReply && !m_options.fillEmptyReply)) {
+        shown->resultsPane->resultObj = reply.value;
+        shown->resultsPane->addResults();
+    }
+    if (shown->favBtn) {
+        if (m_options.hideFavBtn && shown->favBtn->btn) {
+            shown->favBtn->btn->setVisible(false);
+            if (auto* b = dynamic_cast<pv::Button*>(shown->favBtn->btn))
+                b->setEnabled(false);
+        }
+        if (m_options.showModify)
+            shown->favBtn->showFilter();
+    }
+    return shown;
+}
+
+void resultsOpener::close() {
+    if (resultsScreen* s = screen(); s && s->backBtn)
+        s->backBtn->click();
+}
+
+void resultsOpener::dismiss() {
+    resultsScreen* s = screen();
+    if (!s)
+        return;
+    s->stopTimer();
+    m_screen.reset();
+    m_orientation.reset();
+    pv::Runtime& rt = s->runtime();
+    if (pv::Container* p = s->parent())
+        p->removeChild(s);
+    rt.collectGarbage();
+}
+
+std::string resultsOpener::screenForFavoriteType(std::string_view favType) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> table = {{
+        {"ammo", "ammoSearchResults"},
+        {"handgun", "ammoSearchResults"},
+        {"rifle", "ammoSearchResults"},
+        {"rimfire", "ammoSearchResults"},
+        {"shotgun", "shotgunSearchResults"},
+        {"gun", "gunSearchResults"},
+        {"mags", "magSearchResults"},
+        {"brass", "brassSearchResults"},
+        {"bullet", "bulletsSearchResults"},
+        {"powder", "powderSearchResults"},
+        {"primer", "primerSearchResults"},
+        {"misc", "miscSearchResults"},
+    }};
+    for (auto& [type, screen] : table)
+        if (type == favType)
+            return std::string(screen);
+    return {};
+}
+
+} // namespace app

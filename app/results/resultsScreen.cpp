@@ -1,0 +1,192 @@
+#include "results/resultsScreen.h"
+
+#include "display/Runtime.h"
+#include "favorites/addFavBtn.h"
+#include "results/offerListing.h"
+#include "shell/startScreen.h"
+
+#include <cmath>
+#include <limits>
+
+namespace app {
+
+namespace {
+
+// Release speeds (units per second, downward positive) and how far they throw the listing.
+double throwDistance(double speed) {
+    if (speed >= 400)
+        return 300;
+    if (speed >= 200)
+        return 100;
+    if (speed <= -400)
+        return -300;
+    if (speed <= -200)
+        return -100;
+    return 0; // slower, or no movement in no time (NaN)
+}
+
+} // namespace
+
+resultsScreen::resultsScreen(pv::Runtime& rt, const std::string& artName, generation gen)
+    : Clip(rt, artName)
+    , btnTimer(rt.juggler(), boundsCheckMs)
+    , heightPoll(rt.juggler(), heightPollMs)
+    , killResultsTimer(rt.juggler(), autoCloseMs)
+    , m_generation(gen) {
+    backBtn = find("backBtn");
+    bkgrnd = find("bkgrnd");
+    favBtn = findAs<addFavBtn>("favBtn");
+    resultsPane = findAs<offerListing>("resultsPane");
+    topBar = find("topBar");
+    // A tour that the listing made when it was built goes over this screen.
+    if (resultsPane)
+        resultsPane->placeDemo();
+
+    killResultsTimer.onTick([this] {
+        killResultsTimer.stop();
+        if (backBtn)
+            backBtn->click();
+    });
+    killResultsTimer.start();
+
+    // First of all the listeners of backBtn, so the clean-up runs before any opener's handler.
+    if (backBtn)
+        m_back = backBtn->addEventListener(pv::EventType::Click, [this](pv::Event&) { stopTimer(); });
+    if (favBtn && favBtn->btn)
+        m_favClick = favBtn->btn->addEventListener(pv::EventType::Click,
+                                                   [this](pv::Event& e) { favBtn->showAddFav(e); });
+
+    heightPoll.onTick([this] { checkBoxSize(); });
+    heightPoll.start();
+    btnTimer.onTick([this] { checkPos(); });
+}
+
+resultsScreen::~resultsScreen() = default;
+
+void resultsScreen::checkBoxSize() {
+    if (!resultsPane)
+        return;
+    if (resultsPane->height() > scrollableHeight) {
+        startScreen::resultsDiff = 50;
+        intY = resultsPane->y();
+        heightPoll.stop();
+        m_press = resultsPane->addEventListener(pv::EventType::PointerDown, [this](pv::Event& e) {
+            _mouseDownHandler(static_cast<pv::PointerEvent&>(e));
+        });
+    } else {
+        // Too short to scroll: every tap on a row counts.
+        startScreen::resultsDiff = 5;
+    }
+}
+
+double resultsScreen::localY(double stageX, double stageY) const {
+    return globalToLocal({stageX, stageY}).y;
+}
+
+void resultsScreen::_mouseDownHandler(const pv::PointerEvent& e) {
+    startScreen::resultsDiff = 100;
+    runtime().tweens().killTweensOf(*resultsPane);
+    _y1 = _y2 = localY(e.stageX, e.stageY);
+    intYMoveShared() = newYMoveShared() = e.stageY;
+    _t1 = _t2 = runtime().now();
+    // Vertical only, and in practice without bound.
+    resultsPane->startDrag(false, pv::Rect{resultsPane->x(), resultsPane->y() - 9999, 0, 9999999});
+    pv::Stage& stage = runtime().stage();
+    m_stageMove = stage.addEventListener(pv::EventType::PointerMove, [this](pv::Event& ev) {
+        _mouseMoveHandler(static_cast<pv::PointerEvent&>(ev));
+    });
+    m_stageUp = stage.addEventListener(pv::EventType::PointerUp, [this](pv::Event& ev) {
+        _mouseUpHandler(static_cast<pv::PointerEvent&>(ev));
+    });
+}
+
+void resultsScreen::_mouseMoveHandler(const pv::PointerEvent& e) {
+    _y2 = _y1;
+    _t2 = _t1;
+    _y1 = localY(e.stageX, e.stageY);
+    _t1 = runtime().now();
+    newYMoveShared() = e.stageY;
+}
+
+void resultsScreen::_mouseUpHandler(const pv::PointerEvent& e) {
+    // The row's click comes right after this release and reads the distance of this very touch.
+    startScreen::resultsDiff = std::abs(e.stageY - intYMoveShared());
+    newYMoveShared() = e.stageY;
+    runtime().tweens().killTweensOf(*resultsPane);
+    endDrag();
+
+    const double travelled = localY(e.stageX, e.stageY) - _y2;
+    const uint32_t elapsedMs = runtime().now() - _t2;
+    double speed;
+    if (elapsedMs > 0)
+        speed = travelled / (elapsedMs / 1000.0);
+    else if (travelled != 0)
+        speed = travelled > 0 ? std::numeric_limits<double>::infinity()
+                              : -std::numeric_limits<double>::infinity();
+    else
+        speed = NaN;
+    throwBy(throwDistance(speed));
+
+    if (!btnTimer.running())
+        btnTimer.start();
+}
+
+void resultsScreen::endDrag() {
+    if (resultsPane)
+        resultsPane->stopDrag();
+    m_stageMove.reset();
+    m_stageUp.reset();
+}
+
+void resultsScreen::throwBy(double distance) {
+    if (distance == 0)
+        return;
+    springTo(resultsPane->y() + distance);
+}
+
+void resultsScreen::springTo(double y) {
+    runtime().tweens().killTweensOf(*resultsPane);
+    runtime().tweens().to(*resultsPane, springSeconds, {{pv::TweenProp::Y, y}}, pv::ease::quintOut);
+}
+
+void resultsScreen::checkPos() {
+    if (!resultsPane)
+        return;
+    bool sprang = false;
+    if (resultsPane->y() > 0) {
+        springTo(0);
+        sprang = true;
+    }
+    // The lower bound follows the listing's height, so a new page lets it go further.
+    const double lowest = intY - resultsPane->height() + bottomReach;
+    if (resultsPane->y() < lowest) {
+        springTo(lowest);
+        sprang = true;
+    }
+    if (sprang && m_generation == generation::first)
+        btnTimer.stop();
+}
+
+void resultsScreen::stopTimer() {
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (resultsPane && resultsPane->myBox) {
+        pv::Container* box = resultsPane->myBox;
+        while (box->numChildren() > 2)
+            box->removeChildAt(box->numChildren() - 1);
+    }
+    heightPoll.stop();
+    btnTimer.stop();
+    killResultsTimer.stop();
+    m_back.reset();
+    m_favClick.reset();
+    // A finger still down on the listing lets go of it; the closed screen moves no more.
+    endDrag();
+    m_press.reset();
+    if (resultsPane)
+        runtime().tweens().killTweensOf(*resultsPane);
+    runtime().collectGarbage();
+}
+
+} // namespace app
