@@ -1,6 +1,7 @@
 #include "shell/Pluvenar.h"
 
 #include "display/Stage.h"
+#include "favorites/saveFavorite.h"
 #include "shell/ads.h"
 #include "shell/startScreen.h"
 
@@ -34,6 +35,7 @@ Pluvenar::~Pluvenar() {
 
 Pluvenar* Pluvenar::start(pv::Runtime& rt, AppServices& services) {
     startScreen::resetStatics(services.facts);
+    saveFavorite::resetStatics();
     ads::resetStatics();
     auto app = pv::Owned<Pluvenar>(new Pluvenar(rt, services));
     Pluvenar* raw = rt.stage().addChild(std::move(app));
