@@ -153,13 +153,54 @@ public:
             return;
         if (obj.kind() != DisplayObject::Kind::Stage && outside(obj.contentBounds(), t))
             return;
-        for (int i = 0; i < container->numChildren(); ++i)
+        // Children under an opaque child that covers all that is left to paint cannot show:
+        // a results screen over the home screen paints only itself.
+        int first = 0;
+        if (a >= 1) {
+            for (int i = container->numChildren() - 1; i > 0; --i) {
+                if (covers(*container->getChildAt(i), t, 0)) {
+                    first = i;
+                    m_stats.culled += i;
+                    break;
+                }
+            }
+        }
+        for (int i = first; i < container->numChildren(); ++i)
             object(*container->getChildAt(i), t, a);
     }
 
     const PaintStats& stats() const { return m_stats; }
 
 private:
+    // Whether `obj`, drawn under `parentToDevice`, hides the whole paintable area with opaque
+    // paint: an unrotated solid rectangle, found at most a few levels down.
+    bool covers(const DisplayObject& obj, const QTransform& parentToDevice, int depth) const {
+        if (depth > 6 || !obj.visible() || obj.isMask() || obj.alpha() < 1 || obj.mask())
+            return false;
+        QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
+        if (t.m12() != 0 || t.m21() != 0)
+            return false;
+        if (obj.kind() == DisplayObject::Kind::Shape) {
+            for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
+                bool square = item.type == ShapeItem::Type::Rect ||
+                              (item.type == ShapeItem::Type::RoundRect && item.radius <= 0);
+                if (square && item.fill.type == Fill::Type::Solid && item.fill.color.alpha >= 1 &&
+                    t.mapRect(toQRect(item.rect)).contains(m_area))
+                    return true;
+            }
+            return false;
+        }
+        if (obj.kind() == DisplayObject::Kind::Button)
+            return false;
+        auto* container = dynamic_cast<const Container*>(&obj);
+        if (!container)
+            return false;
+        for (int i = container->numChildren() - 1; i >= 0; --i)
+            if (covers(*container->getChildAt(i), t, depth + 1))
+                return true;
+        return false;
+    }
+
     bool outside(const Rect& local, const QTransform& t) {
         if (local.width <= 0 || local.height <= 0) {
             ++m_stats.culled;

@@ -251,6 +251,44 @@ TEST(QtPaint, ObjectsOutsideTheDeviceAreSkipped) {
     expectColour(image, 300, 955, red);
 }
 
+// An opaque layer over the whole screen hides what lies under it, so that is not painted; a
+// translucent, turned or partial layer hides nothing.
+TEST(QtPaint, LayersUnderAnOpaqueFullScreenLayerAreSkipped) {
+    struct Case {
+        const char* name;
+        Rect cover;
+        double alpha;
+        double rotation;
+        bool hides;
+    };
+    const Case cases[] = {
+        {"opaque, whole screen", {0, 0, 640, 960}, 1, 0, true},
+        {"opaque, larger than the screen", {-100, -216, 840, 1400}, 1, 0, true},
+        {"translucent", {0, 0, 640, 960}, 0.5, 0, false},
+        {"leaves a strip", {0, 0, 640, 900}, 1, 0, false},
+        {"turned", {0, 0, 640, 960}, 1, 10, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWorld w;
+        Container* home = add<Container>(w.rt.stage(), w.rt);
+        for (int i = 0; i < 5; ++i)
+            addRect(*home, w.rt, {0, i * 100.0, 600, 90}, 0xFF0000);
+        Container* layer = add<Container>(*home, w.rt);
+        layer->setAlpha(c.alpha);
+        layer->setRotation(c.rotation);
+        addRect(*layer, w.rt, c.cover, 0x0000FF);
+        QImage image(640, 960, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintStats stats = paintTree(p, w.rt.stage(), QTransform());
+        p.end();
+        EXPECT_EQ(stats.painted, c.hides ? 1 : 6);
+        if (c.hides)
+            expectColour(image, 300, 50, qRgb(0, 0, 255), 2);
+    }
+}
+
 // A row drawn once into a bitmap at the device's scale looks the same as the row drawn directly,
 // also where the stretch is uneven (1080x1920 is 1.6875 by 2 pixels per unit).
 TEST(QtPaint, SnapshotAtDeviceScaleIsAsSharpAsDirectPainting) {
