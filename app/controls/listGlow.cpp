@@ -1,4 +1,5 @@
 #include "controls/listGlow.h"
+#include "shell/onTurn.h"
 
 #include "controls/listItems.h"
 #include "controls/pickerList.h"
@@ -33,14 +34,8 @@ listGlow::listGlow(pv::Runtime& rt)
         if (e.target() != this)
             return;
         m_added.reset();
-        m_orientation =
-            runtime().stage().addEventListener(pv::EventType::OrientationChange, [this](pv::Event& ev) {
-                auto& turn = static_cast<pv::OrientationEvent&>(ev);
-                if (pv::isPortrait(turn.afterOrientation))
-                    sizeForPortrait();
-                else if (pv::isLandscape(turn.afterOrientation))
-                    sizeForLandscape();
-            });
+        m_orientation = onTurn(
+            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     });
     if (m_x)
         m_xClick = m_x->addEventListener(pv::EventType::Click, [this](pv::Event&) {

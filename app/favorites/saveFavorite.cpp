@@ -1,4 +1,5 @@
 #include "favorites/saveFavorite.h"
+#include "shell/onTurn.h"
 
 #include "display/Runtime.h"
 #include "favorites/favoriteName.h"
@@ -52,14 +53,8 @@ saveFavorite::saveFavorite(pv::Runtime& rt)
     m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
         if (e.target() != this || m_orientation)
             return;
-        m_orientation =
-            runtime().stage().addEventListener(pv::EventType::OrientationChange, [this](pv::Event& ev) {
-                auto& o = static_cast<pv::OrientationEvent&>(ev);
-                if (pv::isPortrait(o.afterOrientation))
-                    sizeForPortrait();
-                else if (pv::isLandscape(o.afterOrientation))
-                    sizeForLandscape();
-            });
+        m_orientation = onTurn(
+            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     });
     // 2.
     if (startScreen::isLandscape())

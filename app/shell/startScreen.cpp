@@ -1,4 +1,5 @@
 #include "shell/startScreen.h"
+#include "shell/onTurn.h"
 
 #include "controls/listGlow.h"
 #include "display/Runtime.h"
@@ -80,14 +81,8 @@ startScreen::startScreen(pv::Runtime& rt)
         if (e.target() != this)
             return;
         m_added.reset();
-        m_orientation =
-            runtime().stage().addEventListener(pv::EventType::OrientationChange, [this](pv::Event& ev) {
-                auto& turn = static_cast<pv::OrientationEvent&>(ev);
-                if (pv::isPortrait(turn.afterOrientation))
-                    sizeForPortrait();
-                else if (pv::isLandscape(turn.afterOrientation))
-                    sizeForLandscape();
-            });
+        m_orientation = onTurn(
+            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
         Pluvenar* app = appOf(runtime());
         double width = app ? app->sWidth : runtime().stage().stageWidth();
         double height = app ? app->sHeight : runtime().stage().stageHeight();

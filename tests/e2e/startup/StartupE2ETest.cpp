@@ -1,6 +1,6 @@
 // The app on the Qt backend, offscreen, against the stand-in service over HTTPS.
 
-#include "ServiceProcess.h"
+#include "../service/ServiceProcess.h"
 
 #include "assets/registry.h"
 #include "device/AppControl.h"
@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,8 +77,8 @@ struct QtApp {
     app::AppServices services;
 };
 
-pv::settings::Settings loadSettings(const e2e::ServiceProcess& service) {
-    auto loaded = pv::settings::load(service.settingsPath());
+pv::settings::Settings loadSettings(const pv::service::testing::ServiceProcess& service) {
+    auto loaded = pv::settings::load(service.settingsFile());
     EXPECT_TRUE(loaded.ok()) << loaded.error();
     return loaded.ok() ? loaded.settings() : pv::settings::Settings{};
 }
@@ -87,8 +86,8 @@ pv::settings::Settings loadSettings(const e2e::ServiceProcess& service) {
 } // namespace
 
 TEST(StartupE2E, LoadingEndsWithTheCatalogueFilledOverHttps) {
-    e2e::ServiceProcess service;
-    ASSERT_TRUE(service.started());
+    pv::service::testing::ServiceProcess service;
+    ASSERT_TRUE(service.running()) << service.error();
     QtApp qt(loadSettings(service));
     QElapsedTimer sinceStart;
     sinceStart.start();
@@ -113,8 +112,8 @@ TEST(StartupE2E, LoadingEndsWithTheCatalogueFilledOverHttps) {
 
 TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
     // The service's HTTPS port refuses connections until its control address lifts the fault.
-    e2e::ServiceProcess service({"--fault", "all=refused"});
-    ASSERT_TRUE(service.started());
+    pv::service::testing::ServiceProcess service({"--fault", "all=refused"});
+    ASSERT_TRUE(service.running()) << service.error();
     QtApp qt(loadSettings(service));
     app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.services);
     ASSERT_TRUE(qt.runUntil([&] { return application->tryAgainUp() || !application->displayLoading; }, 30000))
@@ -123,11 +122,7 @@ TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
     EXPECT_EQ(application->loaderCounter, 0);
     EXPECT_TRUE(application->displayLoading);
 
-    QNetworkReply* reset = qt.manager.get(
-        QNetworkRequest(QUrl(QString::fromStdString(qt.settings.redirectBase + "control/reset"))));
-    ASSERT_TRUE(qt.runUntil([&] { return reset->isFinished(); }, 10000));
-    EXPECT_EQ(reset->error(), QNetworkReply::NoError);
-    reset->deleteLater();
+    service.control("/control/reset"); // the service takes connections again
     auto* tryBtn = application->showTry()->find("tryBtn");
     ASSERT_NE(tryBtn, nullptr);
     tryBtn->click();
