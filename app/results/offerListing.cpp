@@ -196,6 +196,9 @@ void offerListing::buildRow(const pv::json::Value& offer, double position) {
         fill(*box, content);
     row->myURL = content.url;
     freezeRow(*row);
+    // The shotgun listing also keeps each whole row as one image.
+    if (m_kind == productKind::shotgun)
+        row->setCacheAsBitmap(true);
 }
 
 void offerListing::freezeRow(resultsBar& row) {

@@ -339,6 +339,7 @@ void AssetLibrary::buildChildren(Runtime& rt, const Json& list, Container& into,
         obj->setAlpha(num(spec, "alpha", 1));
         obj->setVisible(flag(spec, "visible", true));
         obj->setMouseEnabled(flag(spec, "mouseEnabled", obj->mouseEnabled()));
+        obj->setCacheAsBitmap(flag(spec, "cacheAsBitmap", false));
         if (auto* c = dynamic_cast<Container*>(obj.get()); c && spec.contains("mouseChildren"))
             c->setMouseChildren(flag(spec, "mouseChildren", true));
         DisplayObject* raw = into.addChild(std::move(obj));

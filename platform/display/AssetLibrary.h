@@ -28,7 +28,7 @@ class Runtime;
 /// Kinds: shape, text, clip (an instance of another clip, made through its linked class), button
 /// (looks "up"/"over"/"down", each a list of children, or "art" naming a button clip file whose
 /// "looks" holds them), checkbox, bitmap-less art only. Optional per child: x, y, scaleX, scaleY,
-/// rotation, alpha, visible, mouseEnabled, mouseChildren, mask (name of a sibling), frames
+/// rotation, alpha, visible, mouseEnabled, mouseChildren, cacheAsBitmap, mask (name of a sibling), frames
 /// [from, to] and "to" (values at the end frame) for timeline tracks.
 class AssetLibrary {
 public:

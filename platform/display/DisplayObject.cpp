@@ -28,7 +28,23 @@ DisplayObject::~DisplayObject() {
 }
 
 void DisplayObject::changed() {
+    for (DisplayObject* o = this; o; o = o->m_parent)
+        ++o->m_contentRevision;
     m_rt.markChanged();
+}
+
+void DisplayObject::moved() {
+    // Where an object stands is part of its parent's drawing, not of its own.
+    for (DisplayObject* o = m_parent; o; o = o->m_parent)
+        ++o->m_contentRevision;
+    m_rt.markChanged();
+}
+
+void DisplayObject::setCacheAsBitmap(bool v) {
+    if (v != m_cacheAsBitmap) {
+        m_cacheAsBitmap = v;
+        moved();
+    }
 }
 
 void DisplayObject::listenerAdded(std::string_view type) {
@@ -40,7 +56,7 @@ void DisplayObject::setX(double v) {
     v = toTwentieths(v);
     if (v != m_x) {
         m_x = v;
-        changed();
+        moved();
     }
 }
 
@@ -48,21 +64,21 @@ void DisplayObject::setY(double v) {
     v = toTwentieths(v);
     if (v != m_y) {
         m_y = v;
-        changed();
+        moved();
     }
 }
 
 void DisplayObject::setScaleX(double v) {
     if (v != m_scaleX) {
         m_scaleX = v;
-        changed();
+        moved();
     }
 }
 
 void DisplayObject::setScaleY(double v) {
     if (v != m_scaleY) {
         m_scaleY = v;
-        changed();
+        moved();
     }
 }
 
@@ -75,21 +91,21 @@ void DisplayObject::setRotation(double degrees) {
         r += 360;
     if (r != m_rotation) {
         m_rotation = r;
-        changed();
+        moved();
     }
 }
 
 void DisplayObject::setAlpha(double v) {
     if (v != m_alpha) {
         m_alpha = v;
-        changed();
+        moved();
     }
 }
 
 void DisplayObject::setVisible(bool v) {
     if (v != m_visible) {
         m_visible = v;
-        changed();
+        moved();
     }
 }
 

@@ -89,6 +89,14 @@ public:
     void setMask(DisplayObject* mask);
     bool isMask() const { return m_maskUsers > 0; }
 
+    /// Lets the backend keep this object's drawing as an image while nothing inside it changes,
+    /// so moving it, or drawing it again, costs one copy of the image.
+    bool cacheAsBitmap() const { return m_cacheAsBitmap; }
+    void setCacheAsBitmap(bool v);
+    /// Counts changes to what this object draws (its content and its children's), not to where it
+    /// stands itself.
+    uint64_t contentRevision() const { return m_contentRevision; }
+
     /// Whether this object itself takes pointer events.
     bool mouseEnabled() const { return m_mouseEnabled; }
     void setMouseEnabled(bool v) { m_mouseEnabled = v; }
@@ -133,7 +141,10 @@ public:
     bool hitTestPoint(double stageX, double stageY);
 
 protected:
+    /// What the object draws changed.
     void changed();
+    /// Only where or how the object stands changed (position, scale, turn, alpha, visibility).
+    void moved();
     void listenerAdded(std::string_view type) override;
     virtual void enteringStage();
     virtual void leavingStage();
@@ -150,6 +161,8 @@ private:
     double m_x = 0, m_y = 0, m_scaleX = 1, m_scaleY = 1, m_rotation = 0, m_alpha = 1;
     bool m_visible = true;
     bool m_mouseEnabled = true;
+    bool m_cacheAsBitmap = false;
+    uint64_t m_contentRevision = 0;
     Weak<DisplayObject> m_mask;
     int m_maskUsers = 0;
     Container* m_parent = nullptr;

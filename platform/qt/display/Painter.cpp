@@ -94,11 +94,15 @@ QPainterPath areaOf(const ShapeItem& item) {
     return path;
 }
 
+void prepare(QPainter& p);
+
 class TreePainter {
 public:
-    TreePainter(QPainter& painter, TextCache* texts, const QTransform& topToDevice, QRectF area)
+    TreePainter(QPainter& painter, TextCache* texts, DrawingCache* drawings, const QTransform& topToDevice,
+                QRectF area)
         : m_p(painter)
         , m_texts(texts)
+        , m_drawings(drawings)
         , m_topToDevice(topToDevice)
         , m_area(area)
         , m_dpr(painter.device() ? painter.device()->devicePixelRatio() : 1.0) {}
@@ -111,6 +115,8 @@ public:
             return;
         QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
         const DisplayObject* mask = obj.mask();
+        if (!mask && obj.cacheAsBitmap() && m_drawings && cached(obj, t, a))
+            return;
         if (!mask) {
             content(obj, t, a);
             return;
@@ -326,6 +332,50 @@ private:
         ++m_stats.painted;
     }
 
+    /// Draws `obj` from its kept drawing, making the drawing first when it is stale. False when it
+    /// cannot be kept (turned, mirrored or too large), so it is drawn directly.
+    bool cached(const DisplayObject& obj, const QTransform& t, double a) {
+        if (t.m12() != 0 || t.m21() != 0 || t.m11() <= 0 || t.m22() <= 0)
+            return false;
+        Rect local = obj.contentBounds();
+        if (local.width <= 0 || local.height <= 0)
+            return true;
+        if (outside(local, t))
+            return true;
+        const double sx = t.m11() * m_dpr, sy = t.m22() * m_dpr;
+        const int pad = 2; // antialiased edges and strokes that pass the bounds a little
+        const int w = static_cast<int>(std::ceil(local.width * sx)) + 2 * pad;
+        const int h = static_cast<int>(std::ceil(local.height * sy)) + 2 * pad;
+        if (static_cast<long long>(w) * h > 4096LL * 4096)
+            return false;
+        const DrawingCache::Entry* entry = m_drawings->valid(obj, sx, sy);
+        if (!entry) {
+            QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            prepare(q);
+            QTransform toImage(sx, 0, 0, sy, pad - local.x * sx, pad - local.y * sy);
+            QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
+            TreePainter inner(q, m_texts, m_drawings, topToImage, QRectF(0, 0, w, h));
+            inner.content(obj, toImage, 1.0);
+            q.end();
+            entry = &m_drawings->put(obj, sx, sy, std::move(image));
+        }
+        QPointF origin = t.map(QPointF(local.x, local.y)) * m_dpr - QPointF(pad, pad);
+        QPointF at(std::round(origin.x()) / m_dpr, std::round(origin.y()) / m_dpr);
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setOpacity(a);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (m_dpr == 1)
+            m_p.drawImage(at.toPoint(), entry->image);
+        else
+            m_p.drawImage(QRectF(at, QSizeF(entry->image.size()) / m_dpr), entry->image);
+        m_p.restore();
+        ++m_stats.painted;
+        return true;
+    }
+
     /// The mask's drawn area in device space. `asRect` is set when the area is one upright
     /// rectangle, which clips fastest.
     QPainterPath maskPath(const DisplayObject& mask, QRectF& asRect) {
@@ -385,6 +435,7 @@ private:
 
     QPainter& m_p;
     TextCache* m_texts;
+    DrawingCache* m_drawings;
     QTransform m_topToDevice;
     QRectF m_area;
     double m_dpr;
@@ -394,6 +445,14 @@ private:
 TextCache* textCacheOf(const DisplayObject& obj) {
     auto* backend = dynamic_cast<QtDisplayBackend*>(&obj.runtime().backend());
     return backend ? &backend->textCache() : nullptr;
+}
+
+DrawingCache* drawingCacheOf(const DisplayObject& obj) {
+    auto* backend = dynamic_cast<QtDisplayBackend*>(&obj.runtime().backend());
+    if (!backend)
+        return nullptr;
+    backend->drawingCache().prune();
+    return &backend->drawingCache();
 }
 
 QRectF paintableArea(QPainter& p) {
@@ -420,7 +479,7 @@ PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransf
     QTransform topToDevice = deviceTransform;
     if (const DisplayObject* parent = root.parent())
         topToDevice = toQTransform(parent->concatenatedMatrix().inverted()) * deviceTransform;
-    TreePainter tree(painter, textCacheOf(root), topToDevice, area);
+    TreePainter tree(painter, textCacheOf(root), drawingCacheOf(root), topToDevice, area);
     tree.object(root, deviceTransform, 1.0);
     painter.restore();
     return tree.stats();
@@ -431,7 +490,7 @@ PaintStats paintContent(QPainter& painter, const DisplayObject& source, const QT
     QRectF area = paintableArea(painter);
     prepare(painter);
     QTransform topToDevice = toQTransform(source.concatenatedMatrix().inverted()) * toDevice;
-    TreePainter tree(painter, textCacheOf(source), topToDevice, area);
+    TreePainter tree(painter, textCacheOf(source), drawingCacheOf(source), topToDevice, area);
     tree.content(source, toDevice, 1.0);
     painter.restore();
     return tree.stats();

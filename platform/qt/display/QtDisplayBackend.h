@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/DisplayBackend.h"
+#include "qt/display/DrawingCache.h"
 #include "qt/display/QtText.h"
 
 #include <QImage>
@@ -67,11 +68,13 @@ public:
     void setPaintRequester(std::function<void()> fn) { m_paintRequester = std::move(fn); }
     /// Shaped texts shared by the painter and the metrics, so both see the same lines.
     TextCache& textCache() { return m_texts; }
+    DrawingCache& drawingCache() { return m_drawings; }
 
 private:
     double m_scaleX = 1, m_scaleY = 1;
     std::function<void()> m_paintRequester;
     TextCache m_texts;
+    DrawingCache m_drawings;
 };
 
 } // namespace pv::qt

@@ -289,6 +289,58 @@ TEST(QtPaint, LayersUnderAnOpaqueFullScreenLayerAreSkipped) {
     }
 }
 
+// A clip kept as an image looks as it does drawn directly, follows its moves from the kept image,
+// and is drawn again only when something inside it changes.
+TEST(QtPaint, CachedClipIsKeptUntilItsContentChanges) {
+    QtWorld w;
+    Container* row = add<Container>(w.rt.stage(), w.rt);
+    addRect(*row, w.rt, {0, 0, 300, 100}, 0xFF0000);
+    Shape* mark = addRect(*row, w.rt, {20, 20, 40, 40}, 0x0000FF);
+    auto* label = row->addChild(Owned<TextField>(new TextField(w.rt)));
+    label->setPosition(80, 20);
+    label->setWidth(200);
+    label->setHeight(60);
+    label->setText("Arrowfield");
+    row->setPosition(100.3, 200.6);
+    const QSize size(1080, 1920);
+    QImage direct = renderStage(w.rt, size);
+
+    row->setCacheAsBitmap(true);
+    QImage cached = renderStage(w.rt, size);
+    DrawingCache& cache = w.backend.drawingCache();
+    ASSERT_EQ(cache.size(), 1u);
+    // The kept image is placed on whole device pixels, so only edge pixels may differ.
+    double total = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            QRgb a = direct.pixel(x, y), b = cached.pixel(x, y);
+            total +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+        }
+    EXPECT_LT(total / (size.width() * size.height() * 3.0), 0.5);
+    expectColour(cached, int((100.3 + 40) * 1.6875), int((200.6 + 40) * 2), qRgb(0, 0, 255));
+    const qint64 first = cache.valid(*row, 1.6875, 2)->image.cacheKey();
+
+    row->setPosition(300, 600); // moving keeps the drawing
+    QImage moved = renderStage(w.rt, size);
+    ASSERT_NE(cache.valid(*row, 1.6875, 2), nullptr);
+    EXPECT_EQ(cache.valid(*row, 1.6875, 2)->image.cacheKey(), first);
+    expectColour(moved, int(300 * 1.6875) + 10, int(600 * 2) + 10, red);
+    expectColour(moved, int(100.3 * 1.6875) + 10, int(200.6 * 2) + 10, qRgb(255, 255, 255));
+
+    mark->setX(200); // a change inside draws it again
+    QImage changed = renderStage(w.rt, size);
+    ASSERT_NE(cache.valid(*row, 1.6875, 2), nullptr);
+    EXPECT_NE(cache.valid(*row, 1.6875, 2)->image.cacheKey(), first);
+    expectColour(changed, int((300 + 240) * 1.6875), int((600 + 40) * 2), qRgb(0, 0, 255));
+    expectColour(changed, int((300 + 40) * 1.6875), int((600 + 40) * 2), red);
+
+    row->parent()->removeChild(row);
+    w.rt.flush();
+    renderStage(w.rt, size);
+    EXPECT_EQ(cache.size(), 0u) << "the drawing goes with its object";
+}
+
 // A row drawn once into a bitmap at the device's scale looks the same as the row drawn directly,
 // also where the stretch is uneven (1080x1920 is 1.6875 by 2 pixels per unit).
 TEST(QtPaint, SnapshotAtDeviceScaleIsAsSharpAsDirectPainting) {

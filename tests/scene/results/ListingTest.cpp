@@ -362,3 +362,15 @@ TEST(Screens, EachClassHoldsItsListingAndParts) {
             if (problem.find("\"" + name + "\"") != std::string::npos)
                 ADD_FAILURE() << problem;
 }
+
+TEST(Listing, OnlyShotgunRowsAreKeptWholeAsImages) {
+    for (const char* screen : {"shotgunSearchResults", "genericSearchResults", "gunSearchResults"}) {
+        SCOPED_TRACE(screen);
+        ResultsWorld w;
+        w.open(screen, offersText(3));
+        auto rows = w.rows();
+        ASSERT_EQ(rows.size(), 3u);
+        for (auto* row : rows)
+            EXPECT_EQ(row->cacheAsBitmap(), std::string(screen) == "shotgunSearchResults");
+    }
+}

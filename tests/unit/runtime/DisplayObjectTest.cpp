@@ -187,3 +187,37 @@ TEST(Tree, StageEventsOnAddAndRemove) {
 }
 
 } // namespace
+
+// A cached drawing stays valid while only the cached object itself moves; anything that changes
+// what it draws, down to a child's position, makes it stale.
+TEST(ContentRevision, CountsChangesToWhatAnObjectDrawsNotWhereItStands) {
+    World w;
+    Clip* outer = w.rt.stage().addChild(pv::testing::panel(w.rt, "outer", {0, 0, 100, 100}));
+    Clip* inner = outer->addChild(pv::testing::panel(w.rt, "inner", {0, 0, 10, 10}));
+    auto* text = inner->addChild(Owned<pv::TextField>(new pv::TextField(w.rt)));
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool outerStale, innerStale;
+    };
+    const std::vector<Case> cases = {
+        {"outer moves", [&] { outer->setX(outer->x() + 5); }, false, false},
+        {"outer fades", [&] { outer->setAlpha(0.5); }, false, false},
+        {"inner moves", [&] { inner->setY(inner->y() + 5); }, true, false},
+        {"inner hides", [&] { inner->setVisible(false); }, true, false},
+        {"text changes", [&] { text->setText("new"); }, true, true},
+        {"child added",
+         [&] {
+             inner->addChild(box(w.rt, {0, 0, 1, 1}));
+         },
+         true, true},
+        {"child removed", [&] { inner->removeChildAt(0); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t o = outer->contentRevision(), i = inner->contentRevision();
+        c.change();
+        EXPECT_EQ(outer->contentRevision() != o, c.outerStale);
+        EXPECT_EQ(inner->contentRevision() != i, c.innerStale);
+    }
+}
