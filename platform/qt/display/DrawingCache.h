@@ -3,6 +3,7 @@
 #include "display/DisplayObject.h"
 
 #include <QImage>
+#include <QTransform>
 
 #include <cstddef>
 #include <memory>
@@ -19,6 +20,7 @@ public:
         uint64_t revision = 0;
         double scaleX = 0, scaleY = 0;
         QImage image;
+        QTransform placed; // for a layer kept as the part of it on the screen: where it stood
     };
 
     /// The entry for `obj` if it still shows what `obj` draws at that scale, else null.
@@ -31,16 +33,30 @@ public:
         return &it->second;
     }
 
-    const Entry& put(const DisplayObject& obj, double scaleX, double scaleY, QImage image) {
+    const Entry& put(const DisplayObject& obj, double scaleX, double scaleY, QImage image,
+                     QTransform placed = QTransform()) {
         Entry& e = m_entries[&obj];
-        e = {obj.lifeToken(), obj.contentRevision(), scaleX, scaleY, std::move(image)};
+        e = {obj.lifeToken(), obj.contentRevision(), scaleX, scaleY, std::move(image), placed};
         return e;
+    }
+
+    /// Whether `obj` has drawn the same for the last few paints: a layer that stands still is
+    /// worth keeping as an image even when nobody asked, and one that changes every frame is not.
+    bool settled(const DisplayObject& obj) {
+        Watch& w = m_watched[&obj];
+        if (w.life.expired() || w.revision != obj.contentRevision()) {
+            w = {obj.lifeToken(), obj.contentRevision(), 0};
+            return false;
+        }
+        return ++w.stillPaints >= settleAfterPaints;
     }
 
     /// Drops the drawings of objects that have gone.
     void prune() {
         for (auto it = m_entries.begin(); it != m_entries.end();)
             it = it->second.life.expired() ? m_entries.erase(it) : std::next(it);
+        for (auto it = m_watched.begin(); it != m_watched.end();)
+            it = it->second.life.expired() ? m_watched.erase(it) : std::next(it);
     }
 
     std::size_t size() const { return m_entries.size(); }
@@ -52,7 +68,14 @@ public:
     }
 
 private:
+    static constexpr int settleAfterPaints = 3;
+    struct Watch {
+        std::weak_ptr<const bool> life;
+        uint64_t revision = 0;
+        int stillPaints = 0;
+    };
     std::unordered_map<const DisplayObject*, Entry> m_entries;
+    std::unordered_map<const DisplayObject*, Watch> m_watched;
 };
 
 } // namespace pv::qt

@@ -115,7 +115,14 @@ public:
             return;
         QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
         const DisplayObject* mask = obj.mask();
-        if (!mask && obj.cacheAsBitmap() && m_drawings && cached(obj, t, a))
+        // The layers right on the stage are kept as images once they stand still, so a picker or
+        // a dialog moving over the home screen does not draw the home screen again each frame.
+        const bool settledLayer = m_drawings && !obj.cacheAsBitmap() && obj.parent() &&
+                                  obj.parent()->kind() == DisplayObject::Kind::Stage &&
+                                  dynamic_cast<const Container*>(&obj) && m_drawings->settled(obj);
+        if (!mask && m_drawings && obj.cacheAsBitmap() && cached(obj, t, a))
+            return;
+        if (!mask && settledLayer && keptOnScreen(obj, t, a))
             return;
         if (!mask) {
             content(obj, t, a);
@@ -371,6 +378,49 @@ private:
             m_p.drawImage(at.toPoint(), entry->image);
         else
             m_p.drawImage(QRectF(at, QSizeF(entry->image.size()) / m_dpr), entry->image);
+        m_p.restore();
+        ++m_stats.painted;
+        return true;
+    }
+
+    /// Draws a layer that stands still from an image of the part of it on the screen, made again
+    /// when the layer changes or moves.
+    bool keptOnScreen(const DisplayObject& obj, const QTransform& t, double a) {
+        Rect local = obj.contentBounds();
+        if (local.width <= 0 || local.height <= 0)
+            return false;
+        QRectF device = t.mapRect(toQRect(local)).intersected(m_area);
+        if (device.isEmpty())
+            return false;
+        const QRect pixels(
+            QPoint(int(std::floor(device.left() * m_dpr)), int(std::floor(device.top() * m_dpr))),
+            QPoint(int(std::ceil(device.right() * m_dpr)) - 1, int(std::ceil(device.bottom() * m_dpr)) - 1));
+        const DrawingCache::Entry* entry = m_drawings->valid(obj, m_dpr, m_dpr);
+        if (entry && (entry->placed != t || entry->image.size() != pixels.size()))
+            entry = nullptr;
+        if (!entry) {
+            QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            prepare(q);
+            QTransform toImage = t * QTransform::fromScale(m_dpr, m_dpr) *
+                                 QTransform::fromTranslate(-pixels.left(), -pixels.top());
+            QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
+            TreePainter inner(q, m_texts, m_drawings, topToImage,
+                              QRectF(0, 0, pixels.width(), pixels.height()));
+            inner.content(obj, toImage, 1.0);
+            q.end();
+            entry = &m_drawings->put(obj, m_dpr, m_dpr, std::move(image), t);
+        }
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setOpacity(a);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (m_dpr == 1)
+            m_p.drawImage(pixels.topLeft(), entry->image);
+        else
+            m_p.drawImage(QRectF(QPointF(pixels.topLeft()) / m_dpr, QSizeF(pixels.size()) / m_dpr),
+                          entry->image);
         m_p.restore();
         ++m_stats.painted;
         return true;

@@ -341,6 +341,39 @@ TEST(QtPaint, CachedClipIsKeptUntilItsContentChanges) {
     EXPECT_EQ(cache.size(), 0u) << "the drawing goes with its object";
 }
 
+// A layer right on the stage that draws the same for a few paints is drawn from one image of
+// its part on the screen; a change inside it draws it directly again until it settles anew.
+TEST(QtPaint, StillStageLayersAreDrawnFromAnImage) {
+    QtWorld w;
+    Container* root = add<Container>(w.rt.stage(), w.rt);
+    for (int i = 0; i < 8; ++i)
+        addRect(*root, w.rt, {0, i * 100.0, 600, 90}, 0xFF0000);
+    Shape* last = addRect(*root, w.rt, {-500, 900, 2000, 500}, 0x0000FF); // reaches past the screen
+    auto paint = [&](QImage& image) {
+        image = QImage(640, 960, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        PaintStats stats = paintTree(p, w.rt.stage(), QTransform());
+        p.end();
+        return stats.painted;
+    };
+    QImage first, image;
+    EXPECT_EQ(paint(first), 9);
+    paint(image);
+    paint(image);
+    EXPECT_EQ(paint(image), 1) << "settled: one image";
+    EXPECT_EQ(image, first) << "and it looks the same";
+    EXPECT_EQ(paint(image), 1);
+
+    last->setY(-50); // a change inside
+    EXPECT_EQ(paint(image), 9);
+    expectColour(image, 300, 870, qRgb(0, 0, 255));
+    paint(image);
+    paint(image);
+    EXPECT_EQ(paint(image), 1);
+    expectColour(image, 300, 870, qRgb(0, 0, 255));
+}
+
 // A row drawn once into a bitmap at the device's scale looks the same as the row drawn directly,
 // also where the stretch is uneven (1080x1920 is 1.6875 by 2 pixels per unit).
 TEST(QtPaint, SnapshotAtDeviceScaleIsAsSharpAsDirectPainting) {
