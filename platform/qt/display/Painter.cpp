@@ -351,35 +351,17 @@ private:
             return true;
         const double sx = t.m11() * m_dpr, sy = t.m22() * m_dpr;
         const int pad = 2; // antialiased edges and strokes that pass the bounds a little
-        const int w = static_cast<int>(std::ceil(local.width * sx)) + 2 * pad;
-        const int h = static_cast<int>(std::ceil(local.height * sy)) + 2 * pad;
-        if (static_cast<long long>(w) * h > 4096LL * 4096)
+        const QSize size(static_cast<int>(std::ceil(local.width * sx)) + 2 * pad,
+                         static_cast<int>(std::ceil(local.height * sy)) + 2 * pad);
+        if (static_cast<long long>(size.width()) * size.height() > 4096LL * 4096)
             return false;
         const DrawingCache::Entry* entry = m_drawings->valid(obj, sx, sy);
         if (!entry) {
-            QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter q(&image);
-            prepare(q);
             QTransform toImage(sx, 0, 0, sy, pad - local.x * sx, pad - local.y * sy);
-            QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
-            TreePainter inner(q, m_texts, m_drawings, topToImage, QRectF(0, 0, w, h));
-            inner.content(obj, toImage, 1.0);
-            q.end();
-            entry = &m_drawings->put(obj, sx, sy, std::move(image));
+            entry = &m_drawings->put(obj, sx, sy, drawInto(obj, toImage, size));
         }
         QPointF origin = t.map(QPointF(local.x, local.y)) * m_dpr - QPointF(pad, pad);
-        QPointF at(std::round(origin.x()) / m_dpr, std::round(origin.y()) / m_dpr);
-        m_p.save();
-        m_p.resetTransform();
-        m_p.setOpacity(a);
-        m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (m_dpr == 1)
-            m_p.drawImage(at.toPoint(), entry->image);
-        else
-            m_p.drawImage(QRectF(at, QSizeF(entry->image.size()) / m_dpr), entry->image);
-        m_p.restore();
-        ++m_stats.painted;
+        blit(entry->image, QPoint(int(std::round(origin.x())), int(std::round(origin.y()))), a);
         return true;
     }
 
@@ -399,31 +381,39 @@ private:
         if (entry && (entry->placed != t || entry->image.size() != pixels.size()))
             entry = nullptr;
         if (!entry) {
-            QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter q(&image);
-            prepare(q);
             QTransform toImage = t * QTransform::fromScale(m_dpr, m_dpr) *
                                  QTransform::fromTranslate(-pixels.left(), -pixels.top());
-            QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
-            TreePainter inner(q, m_texts, m_drawings, topToImage,
-                              QRectF(0, 0, pixels.width(), pixels.height()));
-            inner.content(obj, toImage, 1.0);
-            q.end();
-            entry = &m_drawings->put(obj, m_dpr, m_dpr, std::move(image), t);
+            entry = &m_drawings->put(obj, m_dpr, m_dpr, drawInto(obj, toImage, pixels.size()), t);
         }
+        blit(entry->image, pixels.topLeft(), a);
+        return true;
+    }
+
+    /// `obj`'s content drawn through `toImage` into a new transparent image.
+    QImage drawInto(const DisplayObject& obj, const QTransform& toImage, QSize size) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter q(&image);
+        prepare(q);
+        QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
+        TreePainter inner(q, m_texts, m_drawings, topToImage, QRectF(QPointF(0, 0), QSizeF(size)));
+        inner.content(obj, toImage, 1.0);
+        q.end();
+        return image;
+    }
+
+    /// Copies a kept image to the device, its top left at device pixel `at`.
+    void blit(const QImage& image, QPoint at, double a) {
         m_p.save();
         m_p.resetTransform();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         if (m_dpr == 1)
-            m_p.drawImage(pixels.topLeft(), entry->image);
+            m_p.drawImage(at, image);
         else
-            m_p.drawImage(QRectF(QPointF(pixels.topLeft()) / m_dpr, QSizeF(pixels.size()) / m_dpr),
-                          entry->image);
+            m_p.drawImage(QRectF(QPointF(at) / m_dpr, QSizeF(image.size()) / m_dpr), image);
         m_p.restore();
         ++m_stats.painted;
-        return true;
     }
 
     /// The mask's drawn area in device space. `asRect` is set when the area is one upright
