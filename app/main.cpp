@@ -6,19 +6,19 @@
 // With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
 // stage to FILE as a PNG, prints its path and exits.
 
-#include "assets/registry.h"
-#include "device/PageTracker.h"
-#include "device/Random.h"
-#include "display/AssetLibrary.h"
-#include "qt/device/QtDevice.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "qt/display/StageScreenshot.h"
-#include "qt/display/StageWindow.h"
-#include "qt/net/QtHttpClient.h"
-#include "settings/Settings.h"
-#include "shell/AppServices.h"
-#include "shell/Pluvenar.h"
-#include "store/FileStore.h"
+#include "app/assets/registry.h"
+#include "platform/device/PageTracker.h"
+#include "platform/device/Random.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/qt/device/QtDevice.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/StageScreenshot.h"
+#include "platform/qt/display/StageWindow.h"
+#include "platform/qt/net/QtHttpClient.h"
+#include "platform/settings/Settings.h"
+#include "app/core/AppServices.h"
+#include "app/shell/Pluvenar.h"
+#include "platform/store/FileStore.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
-#include "assets/registry.h"
+#include "app/assets/registry.h"
 
-#include "display/Runtime.h"
-#include "shell/ads.h"
-#include "shell/logoWVersion.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/ads.h"
+#include "app/shell/logoWVersion.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

@@ -1,11 +1,11 @@
-#include "controls/listItems.h"
+#include "app/controls/listItems.h"
 
-#include "controls/listGlow.h"
-#include "controls/listRow.h"
-#include "controls/pickerList.h"
-#include "display/Runtime.h"
-#include "shell/startScreen.h"
-#include "text/JsText.h"
+#include "app/controls/listGlow.h"
+#include "app/controls/listRow.h"
+#include "app/controls/pickerList.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/startScreen.h"
+#include "platform/text/JsText.h"
 
 namespace app {
 

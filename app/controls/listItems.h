@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "json/Json.h"
+#include "platform/display/Clip.h"
+#include "platform/json/Json.h"
 
 #include <string>
 

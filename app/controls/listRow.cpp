@@ -1,9 +1,9 @@
-#include "controls/listRow.h"
+#include "app/controls/listRow.h"
 
-#include "controls/listGlow.h"
-#include "display/Bitmap.h"
-#include "display/Runtime.h"
-#include "display/TextField.h"
+#include "app/controls/listGlow.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
 
 namespace app {
 

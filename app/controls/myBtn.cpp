@@ -1,9 +1,9 @@
-#include "controls/myBtn.h"
+#include "app/controls/myBtn.h"
 
-#include "controls/listGlow.h"
-#include "controls/listRow.h"
-#include "display/Runtime.h"
-#include "shell/startScreen.h"
+#include "app/controls/listGlow.h"
+#include "app/controls/listRow.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

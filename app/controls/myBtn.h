@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "time/Juggler.h"
-#include "json/Json.h"
+#include "platform/display/Clip.h"
+#include "platform/time/Juggler.h"
+#include "platform/json/Json.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "controls/pickerList.h"
+#include "app/controls/pickerList.h"
 
-#include "controls/listItems.h"
-#include "display/Runtime.h"
-#include "shell/pointerSpeed.h"
-#include "shell/startScreen.h"
+#include "app/controls/listItems.h"
+#include "platform/display/Runtime.h"
+#include "app/core/pointerSpeed.h"
+#include "app/shell/startScreen.h"
 
 #include <algorithm>
 #include <cmath>

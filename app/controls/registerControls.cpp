@@ -1,9 +1,9 @@
-#include "controls/listGlow.h"
-#include "controls/listItems.h"
-#include "controls/listRow.h"
-#include "controls/myBtn.h"
-#include "controls/pickerList.h"
-#include "display/Runtime.h"
+#include "app/controls/listGlow.h"
+#include "app/controls/listItems.h"
+#include "app/controls/listRow.h"
+#include "app/controls/myBtn.h"
+#include "app/controls/pickerList.h"
+#include "platform/display/Runtime.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "results/newFeaturesDemo.h"
+#include "app/results/newFeaturesDemo.h"
 
-#include "display/Runtime.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/startScreen.h"
 
 #include <array>
 

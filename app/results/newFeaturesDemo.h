@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "display/TextField.h"
-#include "time/Juggler.h"
+#include "platform/display/Clip.h"
+#include "platform/display/TextField.h"
+#include "platform/time/Juggler.h"
 
 #include <string>
 

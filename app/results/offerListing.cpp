@@ -1,11 +1,11 @@
-#include "results/offerListing.h"
+#include "app/results/offerListing.h"
 
-#include "display/Runtime.h"
-#include "display/TextField.h"
-#include "results/newFeaturesDemo.h"
-#include "results/resultsBar.h"
-#include "shell/Pluvenar.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
+#include "app/results/newFeaturesDemo.h"
+#include "app/results/resultsBar.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/Bitmap.h"
-#include "display/Clip.h"
-#include "results/offerRecord.h"
-#include "json/Json.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Clip.h"
+#include "app/lines/offerRecord.h"
+#include "platform/json/Json.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "display/Runtime.h"
-#include "results/newFeaturesDemo.h"
-#include "results/offerListing.h"
-#include "results/resultsBar.h"
-#include "results/resultsScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/results/newFeaturesDemo.h"
+#include "app/results/offerListing.h"
+#include "app/results/resultsBar.h"
+#include "app/results/resultsScreen.h"
 
 namespace app {
 

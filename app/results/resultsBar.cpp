@@ -1,8 +1,8 @@
-#include "results/resultsBar.h"
+#include "app/results/resultsBar.h"
 
-#include "display/Runtime.h"
-#include "shell/Pluvenar.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

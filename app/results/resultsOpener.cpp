@@ -1,10 +1,10 @@
-#include "results/resultsOpener.h"
+#include "app/results/resultsOpener.h"
 
-#include "display/Runtime.h"
-#include "favorites/addFavBtn.h"
-#include "results/offerListing.h"
-#include "results/resultsScreen.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/save/addFavBtn.h"
+#include "app/results/offerListing.h"
+#include "app/results/resultsScreen.h"
+#include "app/shell/startScreen.h"
 
 #include <array>
 #include <utility>

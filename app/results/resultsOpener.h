@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/DisplayObject.h"
-#include "shell/apiRequest.h"
+#include "platform/display/DisplayObject.h"
+#include "app/core/apiRequest.h"
 
 #include <functional>
 #include <memory>

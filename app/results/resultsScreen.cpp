@@ -1,9 +1,9 @@
-#include "results/resultsScreen.h"
+#include "app/results/resultsScreen.h"
 
-#include "display/Runtime.h"
-#include "favorites/addFavBtn.h"
-#include "results/offerListing.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/save/addFavBtn.h"
+#include "app/results/offerListing.h"
+#include "app/shell/startScreen.h"
 
 #include <cmath>
 #include <limits>

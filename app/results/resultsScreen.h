@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "events/Event.h"
-#include "time/Juggler.h"
+#include "platform/display/Clip.h"
+#include "platform/events/Event.h"
+#include "platform/time/Juggler.h"
 
 #include <cstdint>
 #include <limits>

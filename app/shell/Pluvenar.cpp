@@ -1,9 +1,9 @@
-#include "shell/Pluvenar.h"
+#include "app/shell/Pluvenar.h"
 
-#include "display/Stage.h"
-#include "favorites/saveFavorite.h"
-#include "shell/ads.h"
-#include "shell/startScreen.h"
+#include "platform/display/Stage.h"
+#include "app/save/saveFavorite.h"
+#include "app/shell/ads.h"
+#include "app/shell/startScreen.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "display/Runtime.h"
-#include "shell/AppServices.h"
-#include "shell/catalogChain.h"
-#include "time/Juggler.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Runtime.h"
+#include "app/core/AppServices.h"
+#include "app/shell/catalogChain.h"
+#include "platform/time/Juggler.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
-#include "shell/ads.h"
+#include "app/shell/ads.h"
 
-#include "display/Bitmap.h"
-#include "display/Runtime.h"
-#include "shell/Pluvenar.h"
-#include "shell/refCatalog.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Runtime.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/refCatalog.h"
 
 #include <cmath>
 

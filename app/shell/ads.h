@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "net/HttpClient.h"
-#include "shell/apiRequest.h"
-#include "time/Juggler.h"
+#include "platform/display/Clip.h"
+#include "platform/net/HttpClient.h"
+#include "app/core/apiRequest.h"
+#include "platform/time/Juggler.h"
 
 #include <array>
 #include <memory>

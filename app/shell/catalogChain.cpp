@@ -1,7 +1,7 @@
-#include "shell/catalogChain.h"
+#include "app/shell/catalogChain.h"
 
-#include "shell/refCatalog.h"
-#include "shell/startScreen.h"
+#include "app/shell/refCatalog.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

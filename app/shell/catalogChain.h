@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/apiRequest.h"
+#include "app/core/apiRequest.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "shell/logoWVersion.h"
+#include "app/shell/logoWVersion.h"
 
-#include "display/TextField.h"
+#include "platform/display/TextField.h"
 
 namespace app {
 

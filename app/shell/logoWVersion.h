@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Clip.h"
+#include "platform/display/Clip.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "shell/refCatalog.h"
+#include "app/shell/refCatalog.h"
 
 namespace app::refCatalog {
 

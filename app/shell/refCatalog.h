@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json/Json.h"
+#include "platform/json/Json.h"
 
 #include <optional>
 #include <string>

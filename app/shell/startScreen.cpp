@@ -1,13 +1,13 @@
-#include "shell/startScreen.h"
-#include "shell/onTurn.h"
+#include "app/shell/startScreen.h"
+#include "app/core/onTurn.h"
 
-#include "controls/listGlow.h"
-#include "display/Runtime.h"
-#include "display/TextField.h"
-#include "shell/Pluvenar.h"
-#include "shell/ads.h"
-#include "shell/homeHooks.h"
-#include "shell/pointerSpeed.h"
+#include "app/controls/listGlow.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/ads.h"
+#include "app/core/homeHooks.h"
+#include "app/core/pointerSpeed.h"
 
 #include <cmath>
 #include <functional>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "device/DeviceFacts.h"
-#include "display/Clip.h"
-#include "time/Juggler.h"
-#include "json/Json.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/display/Clip.h"
+#include "platform/time/Juggler.h"
+#include "platform/json/Json.h"
 
 #include <limits>
 #include <string>

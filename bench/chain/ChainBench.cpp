@@ -10,7 +10,7 @@
 #include <httplib.h>
 
 #ifdef PV_BENCH_QT_CLIENT
-#include "qt/net/QtHttpClient.h"
+#include "platform/qt/net/QtHttpClient.h"
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>

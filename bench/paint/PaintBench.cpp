@@ -2,14 +2,14 @@
 // list scrolled half way, painted at 1080x1920. The floor of any raster frame is one blit of a
 // whole 1080x1920 image; the frame should cost no more than three of them.
 
-#include "display/AssetLibrary.h"
-#include "display/Bitmap.h"
-#include "display/Runtime.h"
-#include "display/Shape.h"
-#include "display/Stage.h"
-#include "display/TextField.h"
-#include "qt/display/Painter.h"
-#include "qt/display/QtDisplayBackend.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/qt/display/Painter.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
 #include <QGuiApplication>
 #include <QPainter>

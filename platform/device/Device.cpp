@@ -1,5 +1,5 @@
-#include "device/DeviceFacts.h"
-#include "device/LinkOpener.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/LinkOpener.h"
 
 #include <cctype>
 #include <string>

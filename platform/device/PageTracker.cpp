@@ -1,6 +1,6 @@
-#include "device/PageTracker.h"
+#include "platform/device/PageTracker.h"
 
-#include "text/JsText.h"
+#include "platform/text/JsText.h"
 
 #include <utility>
 

@@ -12,7 +12,7 @@
 // query), without the access-key header; the reply is not awaited. Without one, page views are
 // only recorded.
 
-#include "net/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "device/Random.h"
+#include "platform/device/Random.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "display/AssetLibrary.h"
+#include "platform/display/AssetLibrary.h"
 
-#include "display/Clip.h"
-#include "display/Runtime.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Runtime.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/Shape.h"
-#include "display/TextField.h"
+#include "platform/display/Shape.h"
+#include "platform/display/TextField.h"
 
 #include <map>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "display/Bitmap.h"
+#include "platform/display/Bitmap.h"
 
 namespace pv {
 

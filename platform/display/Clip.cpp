@@ -1,9 +1,9 @@
-#include "display/Clip.h"
+#include "platform/display/Clip.h"
 
-#include "display/AssetLibrary.h"
-#include "display/Runtime.h"
-#include "display/Shape.h"
-#include "display/TextField.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/Shape.h"
+#include "platform/display/TextField.h"
 
 #include <algorithm>
 

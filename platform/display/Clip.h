@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/DisplayObject.h"
+#include "platform/display/DisplayObject.h"
 
 #include <functional>
 #include <map>

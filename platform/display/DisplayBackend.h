@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/Bitmap.h"
-#include "display/Geometry.h"
-#include "display/TextField.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Geometry.h"
+#include "platform/display/TextField.h"
 
 #include <memory>
 #include <string>

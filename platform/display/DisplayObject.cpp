@@ -1,7 +1,7 @@
-#include "display/DisplayObject.h"
+#include "platform/display/DisplayObject.h"
 
-#include "display/Runtime.h"
-#include "display/Stage.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/Stage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/Geometry.h"
-#include "events/EventDispatcher.h"
+#include "platform/display/Geometry.h"
+#include "platform/events/EventDispatcher.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "display/Runtime.h"
+#include "platform/display/Runtime.h"
 
-#include "display/AssetLibrary.h"
+#include "platform/display/AssetLibrary.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "display/DisplayBackend.h"
-#include "display/Stage.h"
-#include "time/Juggler.h"
-#include "tween/Tweener.h"
+#include "platform/display/Clip.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/display/Stage.h"
+#include "platform/time/Juggler.h"
+#include "platform/tween/Tweener.h"
 
 #include <functional>
 #include <map>

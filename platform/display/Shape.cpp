@@ -1,4 +1,4 @@
-#include "display/Shape.h"
+#include "platform/display/Shape.h"
 
 #include <cmath>
 

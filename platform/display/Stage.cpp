@@ -1,6 +1,6 @@
-#include "display/Stage.h"
+#include "platform/display/Stage.h"
 
-#include "display/Runtime.h"
+#include "platform/display/Runtime.h"
 
 namespace pv {
 

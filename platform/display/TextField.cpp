@@ -1,6 +1,6 @@
-#include "display/TextField.h"
+#include "platform/display/TextField.h"
 
-#include "display/Runtime.h"
+#include "platform/display/Runtime.h"
 
 namespace pv {
 

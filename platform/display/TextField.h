@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/DisplayObject.h"
-#include "display/Shape.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/display/Shape.h"
 
 #include <string>
 

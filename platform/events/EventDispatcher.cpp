@@ -1,4 +1,4 @@
-#include "events/EventDispatcher.h"
+#include "platform/events/EventDispatcher.h"
 
 #include <algorithm>
 

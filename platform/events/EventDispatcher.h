@@ -1,7 +1,7 @@
 #pragma once
 
-#include "events/Event.h"
-#include "time/Handle.h"
+#include "platform/events/Event.h"
+#include "platform/time/Handle.h"
 
 #include <functional>
 #include <memory>

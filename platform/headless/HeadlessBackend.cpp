@@ -1,8 +1,8 @@
-#include "headless/HeadlessBackend.h"
+#include "platform/headless/HeadlessBackend.h"
 
-#include "display/Clip.h"
-#include "display/Shape.h"
-#include "display/TextField.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Shape.h"
+#include "platform/display/TextField.h"
 
 #include <cstdio>
 #include <sstream>

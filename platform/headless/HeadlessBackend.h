@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/DisplayBackend.h"
+#include "platform/display/DisplayBackend.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "headless/Scene.h"
+#include "platform/headless/Scene.h"
 
 namespace pv {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/Runtime.h"
-#include "headless/HeadlessBackend.h"
+#include "platform/display/Runtime.h"
+#include "platform/headless/HeadlessBackend.h"
 
 #include <string>
 #include <string_view>

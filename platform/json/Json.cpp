@@ -1,6 +1,6 @@
-#include "Json.h"
+#include "platform/json/Json.h"
 
-#include "text/JsText.h"
+#include "platform/text/JsText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "net/ImageLoader.h"
+#include "platform/net/ImageLoader.h"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 //
 // Destroying the loader drops the outcome of a load still under way.
 
-#include "net/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "net/ScriptedHttpClient.h"
+#include "platform/net/ScriptedHttpClient.h"
 
 #include <algorithm>
 #include <cctype>

@@ -13,7 +13,7 @@
 // Outcomes run only inside deliverPending() / deliverAll(), never inside get(). An outcome for a
 // client that was destroyed meanwhile is dropped, as the real client drops it.
 
-#include "net/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <cstddef>
 #include <functional>

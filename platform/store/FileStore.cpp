@@ -1,4 +1,4 @@
-#include "store/FileStore.h"
+#include "platform/store/FileStore.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 // read or is not a JSON object is moved aside as <name>.json.corrupt-YYYYMMDD-HHMMSS and the
 // store starts empty, so a damaged file never stops the app.
 
-#include "store/KeyValueStore.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <filesystem>
 #include <map>

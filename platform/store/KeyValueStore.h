@@ -8,7 +8,7 @@
 //   data.set("launchCount", count ? count->get<double>() + 1 : 0);
 //   data.flush();
 
-#include "json/Json.h"
+#include "platform/json/Json.h"
 
 #include <string>
 #include <string_view>

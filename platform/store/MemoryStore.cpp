@@ -1,4 +1,4 @@
-#include "store/MemoryStore.h"
+#include "platform/store/MemoryStore.h"
 
 #include <utility>
 

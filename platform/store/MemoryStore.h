@@ -3,7 +3,7 @@
 // Stores that live in memory only, for scene tests: a test can fill them before the app starts,
 // read what the app stored, count flushes and make flushes fail.
 
-#include "store/KeyValueStore.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <map>
 #include <memory>

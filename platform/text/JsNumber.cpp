@@ -1,6 +1,6 @@
 // Number <-> text as JavaScript converts them (Number::toString and StringToNumber).
 
-#include "JsText.h"
+#include "platform/text/JsText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "JsText.h"
+#include "platform/text/JsText.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -13,7 +13,7 @@
 // subsequence), so no function here fails on it or writes a broken escape: encodeURIComponent
 // writes %EF%BF%BD and escape writes %uFFFD for such bytes. Every text returned is valid UTF-8.
 
-#include "Utf16.h"
+#include "platform/text/Utf16.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "time/Juggler.h"
+#include "platform/time/Juggler.h"
 
 #include <algorithm>
 #include <limits>

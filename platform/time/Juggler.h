@@ -1,6 +1,6 @@
 #pragma once
 
-#include "time/Handle.h"
+#include "platform/time/Handle.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "tween/Tweener.h"
+#include "platform/tween/Tweener.h"
 
-#include "display/DisplayObject.h"
-#include "time/Juggler.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/time/Juggler.h"
 
 #include <algorithm>
 

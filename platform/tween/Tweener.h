@@ -1,7 +1,7 @@
 #pragma once
 
-#include "time/Handle.h"
-#include "tween/Ease.h"
+#include "platform/time/Handle.h"
+#include "platform/tween/Ease.h"
 
 #include <functional>
 #include <initializer_list>

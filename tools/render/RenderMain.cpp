@@ -4,11 +4,11 @@
 //
 // A size wider than tall turns the stage to landscape. --frame N stops the clip at frame N.
 
-#include "display/AssetLibrary.h"
-#include "display/Clip.h"
-#include "display/Runtime.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "qt/display/StageScreenshot.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Runtime.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
 

@@ -6,9 +6,9 @@
 //   pv::qt::QtLinkOpener links;
 //   pv::device::DeviceFacts facts = pv::qt::readDeviceFacts();   // after QGuiApplication exists
 
-#include "device/AppControl.h"
-#include "device/DeviceFacts.h"
-#include "device/LinkOpener.h"
+#include "platform/device/AppControl.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/LinkOpener.h"
 
 #include <QUrl>
 

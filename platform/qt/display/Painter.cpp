@@ -1,11 +1,11 @@
-#include "qt/display/Painter.h"
+#include "platform/qt/display/Painter.h"
 
-#include "display/Bitmap.h"
-#include "display/Shape.h"
-#include "display/Stage.h"
-#include "display/TextField.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "qt/display/QtText.h"
+#include "platform/display/Bitmap.h"
+#include "platform/display/Shape.h"
+#include "platform/display/Stage.h"
+#include "platform/display/TextField.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/QtText.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/DisplayObject.h"
-#include "display/Runtime.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/display/Runtime.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
-#include "qt/display/Painter.h"
+#include "platform/qt/display/Painter.h"
 
 #include <QByteArray>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/DisplayBackend.h"
-#include "qt/display/DrawingCache.h"
-#include "qt/display/QtText.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/qt/display/DrawingCache.h"
+#include "platform/qt/display/QtText.h"
 
 #include <QImage>
 

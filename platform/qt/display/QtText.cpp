@@ -1,4 +1,4 @@
-#include "qt/display/QtText.h"
+#include "platform/qt/display/QtText.h"
 
 #include <QTextOption>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/DisplayBackend.h"
-#include "display/TextField.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/display/TextField.h"
 
 #include <QFont>
 #include <QTextLayout>

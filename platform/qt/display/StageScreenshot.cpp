@@ -1,6 +1,6 @@
-#include "qt/display/StageScreenshot.h"
+#include "platform/qt/display/StageScreenshot.h"
 
-#include "qt/display/Painter.h"
+#include "platform/qt/display/Painter.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "qt/display/StageWindow.h"
+#include "platform/qt/display/StageWindow.h"
 
-#include "display/Stage.h"
-#include "qt/display/Painter.h"
-#include "qt/display/Swipe.h"
+#include "platform/display/Stage.h"
+#include "platform/qt/display/Painter.h"
+#include "platform/qt/display/Swipe.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

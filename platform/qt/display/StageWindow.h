@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/Runtime.h"
-#include "display/TextField.h"
-#include "qt/display/QtDisplayBackend.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
 #include <QColor>
 #include <QElapsedTimer>

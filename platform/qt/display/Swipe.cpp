@@ -1,4 +1,4 @@
-#include "qt/display/Swipe.h"
+#include "platform/qt/display/Swipe.h"
 
 #include <cmath>
 

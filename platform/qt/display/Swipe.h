@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Geometry.h"
+#include "platform/display/Geometry.h"
 
 #include <cstdint>
 #include <optional>

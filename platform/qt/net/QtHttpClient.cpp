@@ -1,4 +1,4 @@
-#include "qt/net/QtHttpClient.h"
+#include "platform/qt/net/QtHttpClient.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -18,7 +18,7 @@
 // - Only http and https addresses are fetched; any other is a failure.
 // - Nothing is logged: addresses carry the quick-search pass and headers the access key.
 
-#include "net/HttpClient.h"
+#include "platform/net/HttpClient.h"
 
 #include <QSslConfiguration>
 #include <QtGlobal>

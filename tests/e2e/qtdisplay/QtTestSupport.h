@@ -1,10 +1,10 @@
 #pragma once
 
-#include "display/AssetLibrary.h"
-#include "display/Runtime.h"
-#include "display/Shape.h"
-#include "display/TextField.h"
-#include "qt/display/QtDisplayBackend.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/Shape.h"
+#include "platform/display/TextField.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
 #include <QColor>
 #include <QImage>

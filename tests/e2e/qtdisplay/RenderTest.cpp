@@ -1,9 +1,9 @@
 #include "QtTestSupport.h"
 
-#include "display/Clip.h"
-#include "display/Stage.h"
-#include "qt/display/Painter.h"
-#include "qt/display/StageScreenshot.h"
+#include "platform/display/Clip.h"
+#include "platform/display/Stage.h"
+#include "platform/qt/display/Painter.h"
+#include "platform/qt/display/StageScreenshot.h"
 
 #include <QDir>
 #include <QImage>

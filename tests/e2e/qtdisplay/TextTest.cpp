@@ -1,8 +1,8 @@
 #include "QtTestSupport.h"
 
-#include "display/Stage.h"
-#include "qt/display/Painter.h"
-#include "qt/display/QtText.h"
+#include "platform/display/Stage.h"
+#include "platform/qt/display/Painter.h"
+#include "platform/qt/display/QtText.h"
 
 #include <QFontInfo>
 

@@ -1,4 +1,4 @@
-#include "qt/device/QtDevice.h"
+#include "platform/qt/device/QtDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "LocalServer.h"
 
-#include "device/PageTracker.h"
-#include "qt/net/QtHttpClient.h"
+#include "platform/device/PageTracker.h"
+#include "platform/qt/net/QtHttpClient.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>

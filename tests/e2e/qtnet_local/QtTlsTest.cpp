@@ -1,6 +1,6 @@
 #include "LocalServer.h"
 
-#include "qt/net/QtHttpClient.h"
+#include "platform/qt/net/QtHttpClient.h"
 
 #include <QNetworkAccessManager>
 #include <QSslCertificate>

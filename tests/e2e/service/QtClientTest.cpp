@@ -1,7 +1,7 @@
 // The app's own HTTP client (Qt network stack) against the real service over HTTPS.
 #include "ServiceProcess.h"
 
-#include "qt/net/QtHttpClient.h"
+#include "platform/qt/net/QtHttpClient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -2,18 +2,18 @@
 
 #include "../service/ServiceProcess.h"
 
-#include "assets/registry.h"
-#include "device/AppControl.h"
-#include "device/LinkOpener.h"
-#include "device/PageTracker.h"
-#include "device/Random.h"
-#include "display/AssetLibrary.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "qt/net/QtHttpClient.h"
-#include "settings/Settings.h"
-#include "shell/Pluvenar.h"
-#include "shell/startScreen.h"
-#include "store/MemoryStore.h"
+#include "app/assets/registry.h"
+#include "platform/device/AppControl.h"
+#include "platform/device/LinkOpener.h"
+#include "platform/device/PageTracker.h"
+#include "platform/device/Random.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/net/QtHttpClient.h"
+#include "platform/settings/Settings.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/startScreen.h"
+#include "platform/store/MemoryStore.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -8,11 +8,11 @@
 
 #include "AppWorld.h"
 
-#include "controls/myBtn.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "qt/display/StageScreenshot.h"
-#include "shell/catalogChain.h"
-#include "shell/startScreen.h"
+#include "app/controls/myBtn.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/StageScreenshot.h"
+#include "app/shell/catalogChain.h"
+#include "app/shell/startScreen.h"
 
 #include <QGuiApplication>
 

@@ -1,9 +1,9 @@
 #include "AppWorld.h"
 
-#include "display/TextField.h"
-#include "shell/ads.h"
-#include "shell/homeHooks.h"
-#include "shell/startScreen.h"
+#include "platform/display/TextField.h"
+#include "app/shell/ads.h"
+#include "app/core/homeHooks.h"
+#include "app/shell/startScreen.h"
 
 #include <gtest/gtest.h>
 

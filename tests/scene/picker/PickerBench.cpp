@@ -11,15 +11,15 @@
 
 #include "AppWorld.h"
 
-#include "controls/listGlow.h"
-#include "controls/listItems.h"
-#include "controls/myBtn.h"
-#include "controls/pickerList.h"
-#include "shell/catalogChain.h"
+#include "app/controls/listGlow.h"
+#include "app/controls/listItems.h"
+#include "app/controls/myBtn.h"
+#include "app/controls/pickerList.h"
+#include "app/shell/catalogChain.h"
 
 #ifdef PICKER_BENCH_QT
-#include "qt/display/Painter.h"
-#include "qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/Painter.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
 #include <QGuiApplication>
 #include <QPainter>

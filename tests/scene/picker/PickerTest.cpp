@@ -1,13 +1,13 @@
 #include "AppWorld.h"
 
-#include "controls/listGlow.h"
-#include "controls/listItems.h"
-#include "controls/listRow.h"
-#include "controls/myBtn.h"
-#include "controls/pickerList.h"
-#include "display/Bitmap.h"
-#include "shell/ads.h"
-#include "shell/startScreen.h"
+#include "app/controls/listGlow.h"
+#include "app/controls/listItems.h"
+#include "app/controls/listRow.h"
+#include "app/controls/myBtn.h"
+#include "app/controls/pickerList.h"
+#include "platform/display/Bitmap.h"
+#include "app/shell/ads.h"
+#include "app/shell/startScreen.h"
 
 #include <gtest/gtest.h>
 

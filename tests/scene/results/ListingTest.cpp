@@ -1,8 +1,8 @@
 #include "ResultsFixture.h"
 
-#include "display/TextField.h"
-#include "favorites/addFavBtn.h"
-#include "results/newFeaturesDemo.h"
+#include "platform/display/TextField.h"
+#include "app/save/addFavBtn.h"
+#include "app/results/newFeaturesDemo.h"
 
 #include <gtest/gtest.h>
 

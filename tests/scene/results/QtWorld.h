@@ -5,11 +5,11 @@
 
 #include "AppWorld.h"
 
-#include "assets/registry.h"
-#include "qt/display/QtDisplayBackend.h"
-#include "results/resultsOpener.h"
-#include "shell/catalogChain.h"
-#include "shell/startScreen.h"
+#include "app/assets/registry.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "app/results/resultsOpener.h"
+#include "app/shell/catalogChain.h"
+#include "app/shell/startScreen.h"
 
 #include <memory>
 #include <string>

@@ -5,14 +5,14 @@
 
 #include "AppWorld.h"
 
-#include "display/Bitmap.h"
-#include "headless/HeadlessBackend.h"
-#include "results/offerListing.h"
-#include "results/resultsBar.h"
-#include "results/resultsOpener.h"
-#include "results/resultsScreen.h"
-#include "shell/apiRequest.h"
-#include "shell/startScreen.h"
+#include "platform/display/Bitmap.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "app/results/offerListing.h"
+#include "app/results/resultsBar.h"
+#include "app/results/resultsOpener.h"
+#include "app/results/resultsScreen.h"
+#include "app/core/apiRequest.h"
+#include "app/shell/startScreen.h"
 
 #include <functional>
 #include <string>

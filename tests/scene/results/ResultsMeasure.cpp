@@ -10,8 +10,8 @@
 #include "QtWorld.h"
 #include "ResultsFixture.h"
 
-#include "display/Bitmap.h"
-#include "qt/display/Painter.h"
+#include "platform/display/Bitmap.h"
+#include "platform/qt/display/Painter.h"
 
 #include <QGuiApplication>
 

@@ -9,11 +9,11 @@
 #include "QtWorld.h"
 #include "ResultsFixture.h"
 
-#include "display/TextField.h"
-#include "favorites/addFavBtn.h"
-#include "favorites/saveFavorite.h"
-#include "qt/display/StageScreenshot.h"
-#include "results/newFeaturesDemo.h"
+#include "platform/display/TextField.h"
+#include "app/save/addFavBtn.h"
+#include "app/save/saveFavorite.h"
+#include "platform/qt/display/StageScreenshot.h"
+#include "app/results/newFeaturesDemo.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
 #include "ResultsFixture.h"
 
-#include "favorites/addFavBtn.h"
+#include "app/save/addFavBtn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ResultsFixture.h"
 
-#include "display/TextField.h"
-#include "results/newFeaturesDemo.h"
+#include "platform/display/TextField.h"
+#include "app/results/newFeaturesDemo.h"
 
 #include <gtest/gtest.h>
 

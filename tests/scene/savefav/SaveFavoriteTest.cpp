@@ -1,8 +1,8 @@
 #include "ResultsFixture.h"
 
-#include "display/TextField.h"
-#include "favorites/addFavBtn.h"
-#include "favorites/saveFavorite.h"
+#include "platform/display/TextField.h"
+#include "app/save/addFavBtn.h"
+#include "app/save/saveFavorite.h"
 
 #include <gtest/gtest.h>
 

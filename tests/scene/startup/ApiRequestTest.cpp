@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 
-#include "display/Clip.h"
-#include "shell/apiRequest.h"
+#include "platform/display/Clip.h"
+#include "app/core/apiRequest.h"
 
 #include <gtest/gtest.h>
 

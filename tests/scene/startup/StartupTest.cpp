@@ -1,8 +1,8 @@
 #include "AppWorld.h"
 
-#include "shell/ads.h"
-#include "shell/catalogChain.h"
-#include "shell/startScreen.h"
+#include "app/shell/ads.h"
+#include "app/shell/catalogChain.h"
+#include "app/shell/startScreen.h"
 
 #include <gtest/gtest.h>
 

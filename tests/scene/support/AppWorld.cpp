@@ -1,8 +1,8 @@
 #include "AppWorld.h"
 
-#include "shell/catalogChain.h"
+#include "app/shell/catalogChain.h"
 
-#include "qt/display/QtText.h"
+#include "platform/qt/display/QtText.h"
 
 #include <QGuiApplication>
 

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "assets/registry.h"
-#include "device/AppControl.h"
-#include "device/LinkOpener.h"
-#include "device/PageTracker.h"
-#include "device/Random.h"
-#include "display/AssetLibrary.h"
-#include "headless/HeadlessBackend.h"
-#include "headless/Scene.h"
-#include "net/ScriptedHttpClient.h"
-#include "shell/AppServices.h"
-#include "shell/Pluvenar.h"
-#include "store/MemoryStore.h"
+#include "app/assets/registry.h"
+#include "platform/device/AppControl.h"
+#include "platform/device/LinkOpener.h"
+#include "platform/device/PageTracker.h"
+#include "platform/device/Random.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/headless/Scene.h"
+#include "platform/net/ScriptedHttpClient.h"
+#include "app/core/AppServices.h"
+#include "app/shell/Pluvenar.h"
+#include "platform/store/MemoryStore.h"
 
 #include <memory>
 #include <string>

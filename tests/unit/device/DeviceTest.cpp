@@ -1,8 +1,8 @@
-#include "device/DeviceFacts.h"
-#include "device/LinkOpener.h"
-#include "device/PageTracker.h"
-#include "device/Random.h"
-#include "net/ScriptedHttpClient.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/LinkOpener.h"
+#include "platform/device/PageTracker.h"
+#include "platform/device/Random.h"
+#include "platform/net/ScriptedHttpClient.h"
 
 #include <gtest/gtest.h>
 

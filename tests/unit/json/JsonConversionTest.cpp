@@ -1,4 +1,4 @@
-#include "json/Json.h"
+#include "platform/json/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "net/Lifetime.h"
-#include "net/ScriptedHttpClient.h"
+#include "platform/net/Lifetime.h"
+#include "platform/net/ScriptedHttpClient.h"
 
 #include <gtest/gtest.h>
 

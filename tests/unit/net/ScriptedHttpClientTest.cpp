@@ -1,5 +1,5 @@
-#include "net/ScriptedHttpClient.h"
-#include "net/ImageLoader.h"
+#include "platform/net/ScriptedHttpClient.h"
+#include "platform/net/ImageLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "favorites/favoriteName.h"
+#include "app/save/favoriteName.h"
 
 #include <gtest/gtest.h>
 

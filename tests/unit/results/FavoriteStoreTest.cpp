@@ -1,7 +1,7 @@
-#include "favorites/favoriteStore.h"
+#include "app/save/favoriteStore.h"
 
-#include "store/FileStore.h"
-#include "store/MemoryStore.h"
+#include "platform/store/FileStore.h"
+#include "platform/store/MemoryStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/AssetLibrary.h"
-#include "display/DisplayBackend.h"
-#include "display/Runtime.h"
-#include "display/Shape.h"
+#include "platform/display/AssetLibrary.h"
+#include "platform/display/DisplayBackend.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/Shape.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "FakeBackend.h"
 
-#include "time/Juggler.h"
+#include "platform/time/Juggler.h"
 
 #include <gtest/gtest.h>
 

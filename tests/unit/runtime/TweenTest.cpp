@@ -1,7 +1,7 @@
 #include "FakeBackend.h"
 
-#include "tween/Ease.h"
-#include "tween/Tweener.h"
+#include "platform/tween/Ease.h"
+#include "platform/tween/Tweener.h"
 
 #include <gtest/gtest.h>
 

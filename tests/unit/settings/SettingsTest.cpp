@@ -1,6 +1,6 @@
-#include "settings/Settings.h"
+#include "platform/settings/Settings.h"
 
-#include "json/Json.h"
+#include "platform/json/Json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "store/FileStore.h"
-#include "store/MemoryStore.h"
+#include "platform/store/FileStore.h"
+#include "platform/store/MemoryStore.h"
 
 #include "TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "text/JsText.h"
+#include "platform/text/JsText.h"
 
 #include <gtest/gtest.h>
 

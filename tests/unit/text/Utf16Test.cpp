@@ -1,4 +1,4 @@
-#include "text/Utf16.h"
+#include "platform/text/Utf16.h"
 
 #include <gtest/gtest.h>
 

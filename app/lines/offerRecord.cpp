@@ -1,4 +1,4 @@
-#include "results/offerRecord.h"
+#include "app/lines/offerRecord.h"
 
 #include <cmath>
 

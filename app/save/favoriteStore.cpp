@@ -1,4 +1,4 @@
-#include "favorites/favoriteStore.h"
+#include "app/save/favoriteStore.h"
 
 #include <optional>
 

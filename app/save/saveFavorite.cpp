@@ -1,11 +1,11 @@
-#include "favorites/saveFavorite.h"
-#include "shell/onTurn.h"
+#include "app/save/saveFavorite.h"
+#include "app/core/onTurn.h"
 
-#include "display/Runtime.h"
-#include "favorites/favoriteName.h"
-#include "favorites/favoriteStore.h"
-#include "shell/Pluvenar.h"
-#include "shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "app/save/favoriteName.h"
+#include "app/save/favoriteStore.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/startScreen.h"
 
 namespace app {
 

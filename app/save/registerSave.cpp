@@ -1,6 +1,6 @@
-#include "display/Runtime.h"
-#include "favorites/addFavBtn.h"
-#include "favorites/saveFavorite.h"
+#include "platform/display/Runtime.h"
+#include "app/save/addFavBtn.h"
+#include "app/save/saveFavorite.h"
 
 namespace app {
 

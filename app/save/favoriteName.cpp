@@ -1,6 +1,6 @@
-#include "favorites/favoriteName.h"
+#include "app/save/favoriteName.h"
 
-#include "text/JsText.h"
+#include "platform/text/JsText.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/KeyValueStore.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "events/Event.h"
+#include "platform/display/Clip.h"
+#include "platform/events/Event.h"
 
 namespace app {
 

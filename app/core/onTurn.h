@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/Stage.h"
+#include "platform/display/Stage.h"
 
 #include <functional>
 

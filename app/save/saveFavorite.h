@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/Clip.h"
-#include "display/TextField.h"
-#include "store/KeyValueStore.h"
-#include "time/Juggler.h"
+#include "platform/display/Clip.h"
+#include "platform/display/TextField.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/time/Juggler.h"
 
 #include <string>
 #include <vector>

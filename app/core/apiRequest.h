@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display/DisplayObject.h"
-#include "net/HttpClient.h"
-#include "json/Json.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/net/HttpClient.h"
+#include "platform/json/Json.h"
 
 #include <functional>
 #include <memory>

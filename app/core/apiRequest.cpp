@@ -1,6 +1,6 @@
-#include "shell/apiRequest.h"
+#include "app/core/apiRequest.h"
 
-#include "shell/AppServices.h"
+#include "app/core/AppServices.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
-#include "favorites/addFavBtn.h"
+#include "app/save/addFavBtn.h"
 
-#include "display/Runtime.h"
-#include "favorites/saveFavorite.h"
+#include "platform/display/Runtime.h"
+#include "app/save/saveFavorite.h"
 
 namespace app {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "device/AppControl.h"
-#include "device/DeviceFacts.h"
-#include "device/LinkOpener.h"
-#include "device/PageTracker.h"
-#include "device/Random.h"
-#include "net/HttpClient.h"
-#include "settings/Settings.h"
-#include "store/KeyValueStore.h"
+#include "platform/device/AppControl.h"
+#include "platform/device/DeviceFacts.h"
+#include "platform/device/LinkOpener.h"
+#include "platform/device/PageTracker.h"
+#include "platform/device/Random.h"
+#include "platform/net/HttpClient.h"
+#include "platform/settings/Settings.h"
+#include "platform/store/KeyValueStore.h"
 
 #include <functional>
 #include <memory>
