@@ -7,6 +7,8 @@
 // stage to FILE as a PNG, prints its path and exits.
 
 #include "app/assets/registry.h"
+#include "app/core/AppServices.h"
+#include "app/shell/Pluvenar.h"
 #include "platform/device/PageTracker.h"
 #include "platform/device/Random.h"
 #include "platform/display/AssetLibrary.h"
@@ -16,8 +18,6 @@
 #include "platform/qt/display/StageWindow.h"
 #include "platform/qt/net/QtHttpClient.h"
 #include "platform/settings/Settings.h"
-#include "app/core/AppServices.h"
-#include "app/shell/Pluvenar.h"
 #include "platform/store/FileStore.h"
 
 #include <QGuiApplication>
@@ -96,13 +96,6 @@ int main(int argc, char** argv) {
     pv::AssetLibrary assets = pv::AssetLibrary::loadFolder(options->assets);
     pv::qt::QtDisplayBackend backend;
     pv::Runtime rt(backend, assets);
-    app::registerAppClasses(rt);
-    // A clip the app needs but that is not drawn is a fault of the build: say so now, not later.
-    if (auto problems = rt.checkClips(); !problems.empty()) {
-        for (auto& p : problems)
-            std::cerr << "pluvenar: " << p << "\n";
-        return 1;
-    }
 
     QNetworkAccessManager manager;
     pv::qt::QtHttpOptions httpOptions;
@@ -136,10 +129,19 @@ int main(int argc, char** argv) {
                                                              network.createClient());
     };
 
+    app::appContext context(services);
+    app::registerAppClasses(rt, context);
+    // A clip the app needs but that is not drawn is a fault of the build: say so now, not later.
+    if (auto problems = rt.checkClips(); !problems.empty()) {
+        for (auto& p : problems)
+            std::cerr << "pluvenar: " << p << "\n";
+        return 1;
+    }
+
     pv::qt::StageWindow window(rt, backend);
     window.resize(options->width, options->height);
     window.setTitle("Pluvenar");
-    app::Pluvenar* application = app::Pluvenar::start(rt, services);
+    app::Pluvenar* application = app::Pluvenar::start(rt, context);
 
     int exitCode = 0;
     QTimer watcher;

@@ -3,8 +3,8 @@
 #include "app/controls/listGlow.h"
 #include "app/controls/listRow.h"
 #include "app/controls/pickerList.h"
+#include "app/core/startScreenStatics.h"
 #include "platform/display/Runtime.h"
-#include "app/shell/startScreen.h"
 #include "platform/text/JsText.h"
 
 namespace app {
@@ -75,7 +75,7 @@ void listItems::finishUp(listGlow& window) {
     window.startHeight = height();
     if (auto* background = window.list() ? window.list()->getChildByName("myBackground") : nullptr)
         window.backgroundHeight = background->height();
-    if (startScreen::isLandscape())
+    if (startScreenStatics::isLandscape())
         window.sizeForLandscape();
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/controls/listGlow.h"
 #include "app/controls/listRow.h"
+#include "app/core/startScreenStatics.h"
 #include "platform/display/Runtime.h"
-#include "app/shell/startScreen.h"
 
 namespace app {
 
@@ -23,7 +23,10 @@ myBtn::myBtn(pv::Runtime& rt)
 }
 
 myBtn::~myBtn() {
-    // The window and the tint live on the stage; they go with the button that opened them.
+    // The window and the tint live on the stage; they go with the button that opened them, and
+    // with the window no picker is up any more.
+    if (m_window)
+        listGlow::resetStatics();
     for (pv::DisplayObject* layer : {static_cast<pv::DisplayObject*>(m_window.get()), m_tint.get()})
         if (layer && layer->parent())
             layer->parent()->removeChild(layer);
@@ -52,7 +55,7 @@ void myBtn::showWindow() {
 }
 
 void myBtn::cancel() {
-    startScreen::btnDiff = 0;
+    startScreenStatics::btnDiff = 0;
     listGlow::itemSelected = myLabel;
     if (listGlow* window = m_window.get()) {
         m_cancelling = true;
@@ -69,7 +72,7 @@ void myBtn::closeCheck(pv::Event& e) {
     bool rowClick = false;
     for (pv::DisplayObject* at = e.target(); at && at != window && !rowClick; at = at->parent())
         rowClick = dynamic_cast<listRow*>(at) != nullptr;
-    if (!(cancelClick || rowClick) || !startScreen::tapAllowed(startScreen::btnDiff))
+    if (!(cancelClick || rowClick) || !startScreenStatics::tapAllowed(startScreenStatics::btnDiff))
         return;
     close();
 }
@@ -87,7 +90,7 @@ void myBtn::close() {
     if (window)
         window->removeAllChildren();
     m_killTimer.start();
-    startScreen::btnDiff = closedGuard;
+    startScreenStatics::btnDiff = closedGuard;
     runtime().collectGarbage();
 }
 

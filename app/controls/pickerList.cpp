@@ -1,9 +1,9 @@
 #include "app/controls/pickerList.h"
 
 #include "app/controls/listItems.h"
+#include "app/core/startScreenStatics.h"
+#include "app/core/throwTables.h"
 #include "platform/display/Runtime.h"
-#include "app/core/pointerSpeed.h"
-#include "app/shell/startScreen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ pickerList::Sample pickerList::sampleAt(double stageX, double stageY) const {
 }
 
 double pickerList::overflow() const {
-    return (m_listing ? m_listing->height() : 0) - startScreen::sHeight;
+    return (m_listing ? m_listing->height() : 0) - startScreenStatics::sHeight;
 }
 
 double pickerList::thumbTravel() const {
@@ -72,7 +72,7 @@ void pickerList::moved(const pv::PointerEvent& e) {
 
 void pickerList::released(const pv::PointerEvent& e) {
     moveSlider();
-    startScreen::btnDiff = std::abs(e.stageY - m_pressStageY);
+    startScreenStatics::btnDiff = std::abs(e.stageY - m_pressStageY);
     pv::Tweener& tweens = runtime().tweens();
     tweens.killTweensOf(*m_listing);
     m_listing->stopDrag();
@@ -81,21 +81,14 @@ void pickerList::released(const pv::PointerEvent& e) {
 
     Sample now = sampleAt(e.stageX, e.stageY);
     double v = pointerSpeed(now.y - m_previous.y, now.time - m_previous.time);
-    auto throwBy = [&](double distance) {
-        tweens.to(*m_listing, throwTime, {pv::by(pv::TweenProp::Y, distance)}, pv::ease::quintOut,
-                  [this] { checkScrollerPOS(); });
-    };
-    if (v > -200 && v < 200)
-        checkScrollerPOS();
-    else if (v >= 200 && v < 400)
-        throwBy(100);
-    else if (v > -400 && v <= -200)
-        throwBy(-100);
-    else if (v >= 400)
-        throwBy(300);
-    else if (v <= -400)
-        throwBy(-300);
-    // no number: the list stays where it was let go
+    // A slow release settles the list at once; no number leaves it where it was let go.
+    if (std::optional<double> distance = throwDistance(pickerThrows, v)) {
+        if (*distance == 0)
+            checkScrollerPOS();
+        else
+            tweens.to(*m_listing, throwTime, {pv::by(pv::TweenProp::Y, *distance)}, pv::ease::quintOut,
+                      [this] { checkScrollerPOS(); });
+    }
 
     moveSlider();
     if (m_slider)
@@ -115,8 +108,8 @@ void pickerList::checkScrollerPOS() {
     if (m_listing->y() > 0)
         settleTo(0);
     double height = m_listing->height();
-    double lowest = startScreen::sHeight - height;
-    if (height <= startScreen::sHeight) {
+    double lowest = startScreenStatics::sHeight - height;
+    if (height <= startScreenStatics::sHeight) {
         if (m_slider)
             m_slider->setVisible(false);
         lowest = 0;

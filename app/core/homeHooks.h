@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace app {
 
 // What the home screen needs of classes that other parts of the app provide. The home screen
@@ -21,15 +19,6 @@ class quickVornList {
 public:
     virtual ~quickVornList() = default;
     virtual void getQV() = 0;
-};
-
-/// The fields of a favourite row that the home screen fills from a stored favourite, besides the
-/// texts drawn in the row.
-class favBarFields {
-public:
-    virtual ~favBarFields() = default;
-    std::string myURL;
-    std::string myType;
 };
 
 } // namespace app

@@ -7,15 +7,7 @@ namespace app {
 namespace {
 
 using pv::json::Value;
-
-// A shown field as received. Every offer is expected to carry the fields its kind shows; one that
-// is missing or null shows as nothing rather than "undefined" or "null".
-std::string shown(const Value& offer, std::string_view key) {
-    const Value* v = pv::json::member(offer, key);
-    if (!v || v->is_null())
-        return {};
-    return pv::json::toText(*v);
-}
+using rowText::shown;
 
 std::string brand(const Value& offer) {
     return "Brand: " + shown(offer, "mfg_name");
@@ -29,40 +21,82 @@ std::string grains(const Value& offer) {
     return "Grains: " + offerCodes::grainsText(pv::json::member(offer, "grains"));
 }
 
+// The ammunition rows: price per round, pack price above it, brand, count and one detail.
+void ammunition(const Value& offer, offerRowContent& row, std::string detail) {
+    row.price = shown(offer, "cpr");
+    row.topText = "$" + shown(offer, "price");
+    row.ammoLabel = brand(offer);
+    row.infoLine = "Count: " + shown(offer, "num_rounds");
+    row.infoLine2 = std::move(detail);
+    row.retailer = site(offer);
+}
+
+// The gun and magazine rows: a price alone and two info lines, wider for guns.
+void gear(const Value& offer, offerRowContent& row, std::string first, std::string second, double width) {
+    row.price = shown(offer, "price");
+    row.perType = "";
+    row.ammoLabel = "";
+    row.infoLine = std::move(first);
+    row.infoLine2 = std::move(second);
+    row.retailer = "";
+    row.infoLineWidth = row.infoLine2Width = width;
+}
+
 } // namespace
 
-std::string_view redirectSuffix(productKind kind) {
-    switch (kind) {
-    case productKind::ammo:
-    case productKind::shotgun:
-        return "";
-    case productKind::guns:
-        return "/gu";
-    case productKind::mags:
-        return "/ma";
-    case productKind::bullets:
-        return "/bu";
-    case productKind::brass:
-        return "/br";
-    case productKind::powder:
-        return "/po";
-    case productKind::primer:
-        return "/pr";
-    case productKind::misc:
-        return "/re";
-    }
-    return "";
+namespace rowText {
+
+// Every offer is expected to carry the fields its line shows; one that is missing or null shows
+// as nothing rather than "undefined" or "null".
+std::string shown(const Value& offer, std::string_view key) {
+    const Value* v = pv::json::member(offer, key);
+    if (!v || v->is_null())
+        return {};
+    return pv::json::toText(*v);
 }
 
-std::string redirectURL(std::string_view redirectBase, const pv::json::Value& offer, productKind kind) {
-    const Value* id = pv::json::member(offer, "id");
-    if (!id || id->is_null())
-        return {};
-    std::string url(redirectBase);
-    url += pv::json::toText(*id);
-    url += redirectSuffix(kind);
-    return url;
+void ammo(const Value& offer, offerRowContent& row) {
+    ammunition(offer, row, grains(offer));
 }
+
+void shotgun(const Value& offer, offerRowContent& row) {
+    ammunition(offer, row, "Size: " + shown(offer, "shot_size"));
+}
+
+void guns(const Value& offer, offerRowContent& row) {
+    gear(offer, row, brand(offer), site(offer), 490);
+}
+
+void mags(const Value& offer, offerRowContent& row) {
+    gear(offer, row, site(offer), brand(offer), 470);
+}
+
+void bullets(const Value& offer, offerRowContent& row) {
+    row.price = shown(offer, "cp");
+    row.topText = "$" + shown(offer, "price");
+    row.perType = "/ea";
+    row.ammoLabel = brand(offer);
+    row.infoLine = "Count: " + shown(offer, "count");
+    row.infoLine2 = grains(offer);
+    row.retailer = site(offer);
+}
+
+void reload(const Value& offer, offerRowContent& row) {
+    row.price = shown(offer, "cp");
+    row.perType = "/ea";
+    row.ammoLabel = brand(offer);
+    row.infoLine = "Count: " + shown(offer, "count");
+    row.infoLine2 = site(offer);
+    row.retailer = "";
+    row.infoLine2Width = 470;
+}
+
+void reloadWithPackPrice(const Value& offer, offerRowContent& row) {
+    reload(offer, row);
+    row.topText = "$" + shown(offer, "price");
+}
+
+} // namespace rowText
 
 namespace offerCodes {
 
@@ -125,66 +159,5 @@ std::string grainsText(const pv::json::Value* grains) {
 }
 
 } // namespace offerCodes
-
-offerRowContent offerRow(productKind kind, const pv::json::Value& offer, double position,
-                         std::string_view redirectBase) {
-    offerRowContent row;
-    row.desc = shown(offer, "descr");
-    switch (kind) {
-    case productKind::ammo:
-    case productKind::shotgun:
-        row.price = shown(offer, "cpr");
-        row.topText = "$" + shown(offer, "price");
-        row.ammoLabel = brand(offer);
-        row.infoLine = "Count: " + shown(offer, "num_rounds");
-        row.infoLine2 = kind == productKind::ammo ? grains(offer) : "Size: " + shown(offer, "shot_size");
-        row.retailer = site(offer);
-        break;
-    case productKind::guns:
-    case productKind::mags:
-        row.price = shown(offer, "price");
-        row.perType = "";
-        row.ammoLabel = "";
-        row.infoLine = kind == productKind::guns ? brand(offer) : site(offer);
-        row.infoLine2 = kind == productKind::guns ? site(offer) : brand(offer);
-        row.retailer = "";
-        row.infoLineWidth = row.infoLine2Width = kind == productKind::guns ? 490 : 470;
-        break;
-    case productKind::bullets:
-        row.price = shown(offer, "cp");
-        row.topText = "$" + shown(offer, "price");
-        row.perType = "/ea";
-        row.ammoLabel = brand(offer);
-        row.infoLine = "Count: " + shown(offer, "count");
-        row.infoLine2 = grains(offer);
-        row.retailer = site(offer);
-        break;
-    case productKind::brass:
-    case productKind::powder:
-    case productKind::primer:
-    case productKind::misc:
-        row.price = shown(offer, "cp");
-        if (kind == productKind::brass || kind == productKind::primer)
-            row.topText = "$" + shown(offer, "price");
-        row.perType = "/ea";
-        row.ammoLabel = brand(offer);
-        row.infoLine = "Count: " + shown(offer, "count");
-        row.infoLine2 = site(offer);
-        row.retailer = "";
-        row.infoLine2Width = 470;
-        break;
-    }
-
-    // The magazine listing's first page knows no aluminum casing and shows no limits.
-    const bool magFirstPage = kind == productKind::mags && position <= 20;
-    row.shipAmount =
-        offerCodes::shippingAmount(pv::json::member(offer, "shipping"), kind == productKind::ammo);
-    row.casing = offerCodes::casing(pv::json::member(offer, "casing"), !magFirstPage);
-    row.condition = offerCodes::conditionLabel(pv::json::member(offer, "ammo_condition"));
-    if (!magFirstPage)
-        row.limit = offerCodes::limitText(pv::json::member(offer, "purchaselimit"));
-    row.url = redirectURL(redirectBase, offer, kind);
-    return row;
-}
 
 } // namespace app

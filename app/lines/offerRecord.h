@@ -13,15 +13,8 @@ namespace app {
 /// `shipping`, `casing`, `ammo_condition`, `purchaselimit` and fields no row shows.
 using offerRecord = pv::json::Value;
 
-/// The product line an offer listing serves; it fixes the end of the offer's redirect address.
+/// The product line an offer listing serves (see productLines.h).
 enum class productKind { ammo, shotgun, guns, mags, bullets, brass, powder, primer, misc };
-
-/// "" for ammunition and shotgun ammunition, "/gu", "/ma", "/bu", "/br", "/po", "/pr", "/re".
-std::string_view redirectSuffix(productKind kind);
-
-/// The redirect base, the offer's `id` as received and the kind's suffix, with nothing encoded.
-/// An offer without an id (missing or null) has no address: "".
-std::string redirectURL(std::string_view redirectBase, const offerRecord& offer, productKind kind);
 
 /// The display codes that turn an offer's coded fields into the badges and texts of its row. Each
 /// code is matched as text after JavaScript's String() conversion, so a missing field matches none.
@@ -68,8 +61,18 @@ struct offerRowContent {
     std::string url;
 };
 
-/// The row of the offer at `position` (counted from 1) in a listing of `kind`.
-offerRowContent offerRow(productKind kind, const offerRecord& offer, double position,
-                         std::string_view redirectBase);
+/// The texts of a row, one function per family of lines; a line's row names its own.
+namespace rowText {
+/// Text of a shown field as received; missing or null shows as nothing.
+std::string shown(const offerRecord& offer, std::string_view key);
+void ammo(const offerRecord& offer, offerRowContent& row);
+void shotgun(const offerRecord& offer, offerRowContent& row);
+void guns(const offerRecord& offer, offerRowContent& row);
+void mags(const offerRecord& offer, offerRowContent& row);
+void bullets(const offerRecord& offer, offerRowContent& row);
+/// Brass and primers show the pack price above the price per item; powder and the rest do not.
+void reloadWithPackPrice(const offerRecord& offer, offerRowContent& row);
+void reload(const offerRecord& offer, offerRowContent& row);
+} // namespace rowText
 
 } // namespace app

@@ -1,7 +1,7 @@
 #include "app/results/newFeaturesDemo.h"
 
+#include "app/core/startScreenStatics.h"
 #include "platform/display/Runtime.h"
-#include "app/shell/startScreen.h"
 
 #include <array>
 
@@ -85,7 +85,7 @@ newFeaturesDemo::newFeaturesDemo(pv::Runtime& rt)
     });
 
     // 2. The layout of the orientation it is made in.
-    if (startScreen::isLandscape())
+    if (startScreenStatics::isLandscape())
         sizeForLandscape();
     else
         sizeForPortrait();

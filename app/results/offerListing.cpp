@@ -1,11 +1,11 @@
 #include "app/results/offerListing.h"
 
-#include "platform/display/Runtime.h"
-#include "platform/display/TextField.h"
+#include "app/core/appContext.h"
+#include "app/core/startScreenStatics.h"
 #include "app/results/newFeaturesDemo.h"
 #include "app/results/resultsBar.h"
-#include "app/shell/Pluvenar.h"
-#include "app/shell/startScreen.h"
+#include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
 
 namespace app {
 
@@ -61,31 +61,28 @@ void fill(pv::Container& box, const offerRowContent& row) {
 
 } // namespace
 
-offerListing::offerListing(pv::Runtime& rt, const std::string& artName, productKind kind)
-    : Clip(rt, artName)
-    , m_kind(kind) {
+offerListing::offerListing(pv::Runtime& rt, appContext& ctx, const productLine& line)
+    : Clip(rt, line.listingClip)
+    , m_ctx(ctx)
+    , m_line(line) {
     myBox = findAs<pv::Container>("myBox");
     m_showBtnOwned = rt.create("showMoreBtn");
     m_showBtnOwned->setName("showBtn");
     showBtn = m_showBtnOwned.get();
-    if (void* ctx = rt.appContext())
-        m_redirectBase = static_cast<Pluvenar*>(ctx)->services().settings.redirectBase;
+    m_redirectBase = ctx.services.settings.redirectBase;
     tourTrigger();
 }
 
 offerListing::~offerListing() = default;
 
 bool offerListing::onIPad() {
-    return startScreen::thisDeviceOS.find("iPad") != std::string::npos;
+    return startScreenStatics::thisDeviceOS.find("iPad") != std::string::npos;
 }
 
 void offerListing::tourTrigger() {
-    if (m_kind != productKind::ammo && m_kind != productKind::shotgun)
+    if (!m_line.tour)
         return;
-    void* ctx = runtime().appContext();
-    if (!ctx)
-        return;
-    auto& appData = static_cast<Pluvenar*>(ctx)->services().stores.open(appDataStore);
+    auto& appData = m_ctx.services.stores.open(appDataStore);
     if (pv::json::toBoolean(appData.get("FeaturesDemo")))
         return;
     m_demoOwned = runtime().createAs<newFeaturesDemo>("newFeaturesDemo");
@@ -191,13 +188,12 @@ void offerListing::buildRow(const pv::json::Value& offer, double position) {
     }
     myY += height;
 
-    const offerRowContent content = offerRow(m_kind, offer, position, m_redirectBase);
+    const offerRowContent content = offerRow(m_line.kind, offer, position, m_redirectBase);
     if (auto* box = row->findAs<pv::Container>("vectorBox"))
         fill(*box, content);
     row->myURL = content.url;
     freezeRow(*row);
-    // The shotgun listing also keeps each whole row as one image.
-    if (m_kind == productKind::shotgun)
+    if (m_line.rowImage)
         row->setCacheAsBitmap(true);
 }
 

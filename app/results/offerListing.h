@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/lines/productLines.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Clip.h"
-#include "app/lines/offerRecord.h"
 #include "platform/json/Json.h"
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 
 namespace app {
 
+class appContext;
 class newFeaturesDemo;
 class resultsBar;
 
 /// The scrolling pane `resultsPane` of a results screen: the offers of one reply as rows, the
 /// first 20 at once and 21 more at each tap of the show-more button, at most 104. Each row is
-/// filled once and then shown as a still image. The nine product lines differ only in their texts
-/// (offerRow) and in the ammunition and shotgun listings' one-time feature tour.
+/// filled once and then shown as a still image. What differs between the product lines is their
+/// row of the product-line table.
 ///
 ///     screen->resultsPane->resultObj = reply.value;
 ///     screen->resultsPane->addResults();
@@ -33,10 +34,11 @@ public:
     /// The still image of a row reaches this far below its drawn content.
     static constexpr double imageExtra = 25;
 
-    offerListing(pv::Runtime& rt, const std::string& artName, productKind kind);
+    offerListing(pv::Runtime& rt, appContext& ctx, const productLine& line);
     ~offerListing() override;
 
-    productKind kind() const { return m_kind; }
+    productKind kind() const { return m_line.kind; }
+    const productLine& line() const { return m_line; }
 
     /// Builds the first page; with more than 20 offers the show-more button goes below it.
     void addResults();
@@ -65,58 +67,13 @@ private:
     void tourTrigger();
     static bool onIPad();
 
-    productKind m_kind;
+    appContext& m_ctx;
+    const productLine& m_line;
     std::string m_redirectBase;
     pv::Owned<pv::DisplayObject> m_showBtnOwned; // until the first page needs it
     pv::Owned<newFeaturesDemo> m_demoOwned;      // until the listing has a screen
     std::shared_ptr<pv::Picture> m_lastImage;
     pv::Handle m_showClick, m_demoOk;
-};
-
-class ammoResultsListing final : public offerListing {
-public:
-    explicit ammoResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "ammoResultsListing", productKind::ammo) {}
-};
-class shotgunResultsListing final : public offerListing {
-public:
-    explicit shotgunResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "shotgunResultsListing", productKind::shotgun) {}
-};
-class gunsResultsListing final : public offerListing {
-public:
-    explicit gunsResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "gunsResultsListing", productKind::guns) {}
-};
-class magsResultsListing final : public offerListing {
-public:
-    explicit magsResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "magsResultsListing", productKind::mags) {}
-};
-class bulletsResultsListing final : public offerListing {
-public:
-    explicit bulletsResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "bulletsResultsListing", productKind::bullets) {}
-};
-class brassResultsListing final : public offerListing {
-public:
-    explicit brassResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "brassResultsListing", productKind::brass) {}
-};
-class powderResultsListing final : public offerListing {
-public:
-    explicit powderResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "powderResultsListing", productKind::powder) {}
-};
-class primerResultsListing final : public offerListing {
-public:
-    explicit primerResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "primerResultsListing", productKind::primer) {}
-};
-class miscResultsListing final : public offerListing {
-public:
-    explicit miscResultsListing(pv::Runtime& rt)
-        : offerListing(rt, "miscResultsListing", productKind::misc) {}
 };
 
 } // namespace app

@@ -1,13 +1,14 @@
 #include "app/results/resultsBar.h"
 
+#include "app/core/appContext.h"
+#include "app/core/startScreenStatics.h"
 #include "platform/display/Runtime.h"
-#include "app/shell/Pluvenar.h"
-#include "app/shell/startScreen.h"
 
 namespace app {
 
-resultsBar::resultsBar(pv::Runtime& rt)
-    : Clip(rt, "resultsBar") {
+resultsBar::resultsBar(pv::Runtime& rt, appContext& ctx)
+    : Clip(rt, "resultsBar")
+    , m_ctx(ctx) {
     // The drawn parts never take taps, the price box included: the whole row is one tap area.
     if (auto* box = findAs<pv::Container>("vectorBox")) {
         box->setMouseEnabled(false);
@@ -22,10 +23,9 @@ resultsBar::~resultsBar() = default;
 
 void resultsBar::tapped() {
     // The results screen wrote the guard as the finger lifted, just before this click.
-    if (!startScreen::tapAllowed(startScreen::resultsDiff) || myURL.empty())
+    if (!startScreenStatics::tapAllowed(startScreenStatics::resultsDiff) || myURL.empty())
         return;
-    if (void* ctx = runtime().appContext())
-        static_cast<Pluvenar*>(ctx)->services().links.open(myURL);
+    m_ctx.services.links.open(myURL);
 }
 
 } // namespace app

@@ -6,12 +6,14 @@
 
 namespace app {
 
+class appContext;
+
 /// One offer of a listing. Its drawn content `vectorBox` is filled once by the listing and then
 /// replaced by a still image of itself; `touchPanel`, above it, hears the taps. A tap opens the
 /// offer's redirect address in the browser, unless the finger was dragging the list.
 class resultsBar : public pv::Clip {
 public:
-    explicit resultsBar(pv::Runtime& rt);
+    resultsBar(pv::Runtime& rt, appContext& ctx);
     ~resultsBar() override;
 
     /// The offer's redirect address; a row without one opens nothing.
@@ -22,6 +24,7 @@ public:
 private:
     void tapped();
 
+    appContext& m_ctx;
     pv::DisplayObject* m_touchPanel = nullptr;
     pv::Handle m_tap;
 };

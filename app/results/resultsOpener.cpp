@@ -1,22 +1,18 @@
 #include "app/results/resultsOpener.h"
 
-#include "platform/display/Runtime.h"
-#include "app/save/addFavBtn.h"
+#include "app/core/startScreenStatics.h"
 #include "app/results/offerListing.h"
 #include "app/results/resultsScreen.h"
-#include "app/shell/startScreen.h"
+#include "app/save/addFavBtn.h"
+#include "platform/display/Runtime.h"
 
-#include <array>
 #include <utility>
 
 namespace app {
 
-resultsOpener::resultsOpener()
-    : m_self(std::make_shared<resultsOpener*>(this)) {}
+resultsOpener::resultsOpener() = default;
 
-resultsOpener::~resultsOpener() {
-    *m_self = nullptr;
-}
+resultsOpener::~resultsOpener() = default;
 
 resultsScreen* resultsOpener::screen() const {
     resultsScreen* s = m_screen.get();
@@ -45,7 +41,7 @@ resultsScreen* resultsOpener::open(pv::Container& host, const std::string& scree
     m_options = std::move(opts);
     m_emptyReply = reply.isEmptyResult();
 
-    scaleFor(*shown, m_options.scaleForLandscape && startScreen::isLandscape());
+    scaleFor(*shown, m_options.scaleForLandscape && startScreenStatics::isLandscape());
     shown->setY(m_options.y);
     host.addChild(std::move(owned));
     m_screen = shown;
@@ -60,14 +56,13 @@ resultsScreen* resultsOpener::open(pv::Container& host, const std::string& scree
     // The screen keeps this listener, so the close works even when the opener has gone first; the
     // screen's own clean-up, connected in its constructor, has run by then.
     if (shown->backBtn) {
-        std::weak_ptr<resultsOpener*> opener = m_self;
+        std::weak_ptr<void> alive = m_life.token();
         pv::Weak<resultsScreen> self(shown);
-        shown->keep(shown->backBtn->addEventListener(pv::EventType::Click, [opener, self](pv::Event&) {
+        shown->keep(shown->backBtn->addEventListener(pv::EventType::Click, [this, alive, self](pv::Event&) {
             resultsScreen* s = self.get();
             if (!s)
                 return;
-            auto alive = opener.lock();
-            resultsOpener* owner = alive ? *alive : nullptr;
+            resultsOpener* owner = alive.expired() ? nullptr : this;
             if (owner && owner->m_screen.get() != s)
                 owner = nullptr;
             pv::Runtime& runtime = s->runtime();
@@ -117,27 +112,6 @@ void resultsOpener::dismiss() {
     if (pv::Container* p = s->parent())
         p->removeChild(s);
     rt.collectGarbage();
-}
-
-std::string resultsOpener::screenForFavoriteType(std::string_view favType) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> table = {{
-        {"ammo", "ammoSearchResults"},
-        {"handgun", "ammoSearchResults"},
-        {"rifle", "ammoSearchResults"},
-        {"rimfire", "ammoSearchResults"},
-        {"shotgun", "shotgunSearchResults"},
-        {"gun", "gunSearchResults"},
-        {"mags", "magSearchResults"},
-        {"brass", "brassSearchResults"},
-        {"bullet", "bulletsSearchResults"},
-        {"powder", "powderSearchResults"},
-        {"primer", "primerSearchResults"},
-        {"misc", "miscSearchResults"},
-    }};
-    for (auto& [type, screen] : table)
-        if (type == favType)
-            return std::string(screen);
-    return {};
 }
 
 } // namespace app

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/display/DisplayObject.h"
 #include "app/core/apiRequest.h"
+#include "platform/display/DisplayObject.h"
+#include "platform/net/Lifetime.h"
 
 #include <functional>
 #include <memory>
@@ -74,16 +75,13 @@ public:
     void layout(bool landscape);
     static void scaleFor(pv::DisplayObject& screen, bool landscape);
 
-    /// The results screen a favourite of this type re-runs into ("" for an unknown type).
-    static std::string screenForFavoriteType(std::string_view favType);
-
 private:
     pv::Weak<resultsScreen> m_screen;
     options m_options;
     bool m_emptyReply = false;
     pv::Handle m_orientation;
     // Lets a back-button listener that outlives this opener know it has gone.
-    std::shared_ptr<resultsOpener*> m_self;
+    pv::net::Lifetime m_life;
 };
 
 } // namespace app

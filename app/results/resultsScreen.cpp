@@ -1,38 +1,34 @@
 #include "app/results/resultsScreen.h"
 
-#include "platform/display/Runtime.h"
-#include "app/save/addFavBtn.h"
+#include "app/core/startScreenStatics.h"
+#include "app/core/throwTables.h"
 #include "app/results/offerListing.h"
-#include "app/shell/startScreen.h"
+#include "app/save/addFavBtn.h"
+#include "platform/display/Runtime.h"
 
 #include <cmath>
-#include <limits>
+#include <map>
+#include <string>
 
 namespace app {
 
-namespace {
+using statics = startScreenStatics;
 
-// Release speeds (units per second, downward positive) and how far they throw the listing.
-double throwDistance(double speed) {
-    if (speed >= 400)
-        return 300;
-    if (speed >= 200)
-        return 100;
-    if (speed <= -400)
-        return -300;
-    if (speed <= -200)
-        return -100;
-    return 0; // slower, or no movement in no time (NaN)
+resultsScreen::dragShared& resultsScreen::sharedOf(std::string_view screenClip) {
+    static std::map<std::string, dragShared, std::less<>> shared;
+    auto it = shared.find(screenClip);
+    if (it == shared.end())
+        it = shared.emplace(std::string(screenClip), dragShared{}).first;
+    return it->second;
 }
 
-} // namespace
-
-resultsScreen::resultsScreen(pv::Runtime& rt, const std::string& artName, generation gen)
-    : Clip(rt, artName)
+resultsScreen::resultsScreen(pv::Runtime& rt, const productLine& line, std::string_view screenClip)
+    : Clip(rt, screenClip)
     , btnTimer(rt.juggler(), boundsCheckMs)
     , heightPoll(rt.juggler(), heightPollMs)
     , killResultsTimer(rt.juggler(), autoCloseMs)
-    , m_generation(gen) {
+    , m_line(line)
+    , m_drag(sharedOf(screenClip)) {
     backBtn = find("backBtn");
     bkgrnd = find("bkgrnd");
     favBtn = findAs<addFavBtn>("favBtn");
@@ -67,7 +63,7 @@ void resultsScreen::checkBoxSize() {
     if (!resultsPane)
         return;
     if (resultsPane->height() > scrollableHeight) {
-        startScreen::resultsDiff = 50;
+        statics::resultsDiff = 50;
         intY = resultsPane->y();
         heightPoll.stop();
         m_press = resultsPane->addEventListener(pv::EventType::PointerDown, [this](pv::Event& e) {
@@ -75,7 +71,7 @@ void resultsScreen::checkBoxSize() {
         });
     } else {
         // Too short to scroll: every tap on a row counts.
-        startScreen::resultsDiff = 5;
+        statics::resultsDiff = 5;
     }
 }
 
@@ -84,10 +80,10 @@ double resultsScreen::localY(double stageX, double stageY) const {
 }
 
 void resultsScreen::_mouseDownHandler(const pv::PointerEvent& e) {
-    startScreen::resultsDiff = 100;
+    statics::resultsDiff = 100;
     runtime().tweens().killTweensOf(*resultsPane);
     _y1 = _y2 = localY(e.stageX, e.stageY);
-    intYMoveShared() = newYMoveShared() = e.stageY;
+    m_drag.intYMove = m_drag.newYMove = e.stageY;
     _t1 = _t2 = runtime().now();
     // Vertical only, and in practice without bound.
     resultsPane->startDrag(false, pv::Rect{resultsPane->x(), resultsPane->y() - 9999, 0, 9999999});
@@ -105,27 +101,18 @@ void resultsScreen::_mouseMoveHandler(const pv::PointerEvent& e) {
     _t2 = _t1;
     _y1 = localY(e.stageX, e.stageY);
     _t1 = runtime().now();
-    newYMoveShared() = e.stageY;
+    m_drag.newYMove = e.stageY;
 }
 
 void resultsScreen::_mouseUpHandler(const pv::PointerEvent& e) {
     // The row's click comes right after this release and reads the distance of this very touch.
-    startScreen::resultsDiff = std::abs(e.stageY - intYMoveShared());
-    newYMoveShared() = e.stageY;
+    statics::resultsDiff = std::abs(e.stageY - m_drag.intYMove);
+    m_drag.newYMove = e.stageY;
     runtime().tweens().killTweensOf(*resultsPane);
     endDrag();
 
-    const double travelled = localY(e.stageX, e.stageY) - _y2;
-    const uint32_t elapsedMs = runtime().now() - _t2;
-    double speed;
-    if (elapsedMs > 0)
-        speed = travelled / (elapsedMs / 1000.0);
-    else if (travelled != 0)
-        speed = travelled > 0 ? std::numeric_limits<double>::infinity()
-                              : -std::numeric_limits<double>::infinity();
-    else
-        speed = NaN;
-    throwBy(throwDistance(speed));
+    const double speed = pointerSpeed(localY(e.stageX, e.stageY) - _y2, runtime().now() - _t2);
+    throwBy(throwDistance(resultsThrows, speed).value_or(0));
 
     if (!btnTimer.running())
         btnTimer.start();
@@ -163,7 +150,7 @@ void resultsScreen::checkPos() {
         springTo(lowest);
         sprang = true;
     }
-    if (sprang && m_generation == generation::first)
+    if (sprang && m_line.generation == generation::first)
         btnTimer.stop();
 }
 

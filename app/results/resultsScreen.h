@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/lines/productLines.h"
 #include "platform/display/Clip.h"
 #include "platform/events/Event.h"
 #include "platform/time/Juggler.h"
@@ -21,7 +22,7 @@ class offerListing;
 /// starts it again at the next release; the second keeps checking until the close.
 class resultsScreen : public pv::Clip {
 public:
-    enum class generation { first, second };
+    using generation = scrollGeneration;
 
     static constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     static constexpr double scrollableHeight = 950;
@@ -32,10 +33,19 @@ public:
     /// How far the listing's bottom may rise above its resting top before it springs back.
     static constexpr double bottomReach = 300;
 
-    resultsScreen(pv::Runtime& rt, const std::string& artName, generation gen);
+    /// One of the results screens of `line`, drawn as `screenClip`.
+    resultsScreen(pv::Runtime& rt, const productLine& line, std::string_view screenClip);
     ~resultsScreen() override;
 
-    generation screenGeneration() const { return m_generation; }
+    const productLine& line() const { return m_line; }
+    generation screenGeneration() const { return m_line.generation; }
+
+    /// The press and latest positions of a drag on the stage, shared by the screens of one name.
+    struct dragShared {
+        double intYMove = NaN;
+        double newYMove = NaN;
+    };
+    static dragShared& sharedOf(std::string_view screenClip);
 
     /// The close sequence: rows dropped, every timer stopped, listeners off. Runs on the click on
     /// `backBtn`, before the opener's handler; a quick-search Modify runs it on its own.
@@ -59,11 +69,6 @@ public:
     pv::Timer heightPoll;
     pv::Timer killResultsTimer;
 
-protected:
-    // The press and latest positions on the stage, shared by the screens of one class.
-    virtual double& intYMoveShared() = 0;
-    virtual double& newYMoveShared() = 0;
-
 private:
     void checkBoxSize();
     void checkPos();
@@ -75,76 +80,10 @@ private:
     double localY(double stageX, double stageY) const;
     void endDrag();
 
-    generation m_generation;
+    const productLine& m_line;
+    dragShared& m_drag;
     bool m_closed = false;
     pv::Handle m_back, m_favClick, m_press, m_stageMove, m_stageUp;
-};
-
-/// One screen class: its own pair of drag statics.
-template <class Self> class resultsScreenOf : public resultsScreen {
-public:
-    static inline double intYMove = NaN;
-    static inline double newYMove = NaN;
-
-protected:
-    resultsScreenOf(pv::Runtime& rt, const std::string& artName, generation gen)
-        : resultsScreen(rt, artName, gen) {}
-    double& intYMoveShared() override { return intYMove; }
-    double& newYMoveShared() override { return newYMove; }
-};
-
-// Handgun, rifle and rimfire results from the forms and quick search.
-class genericSearchResults final : public resultsScreenOf<genericSearchResults> {
-public:
-    explicit genericSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "genericSearchResults", generation::first) {}
-};
-// The same screen under the name the ammunition favourites re-run into.
-class ammoSearchResults final : public resultsScreenOf<ammoSearchResults> {
-public:
-    explicit ammoSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "ammoSearchResults", generation::first) {}
-};
-class shotgunSearchResults final : public resultsScreenOf<shotgunSearchResults> {
-public:
-    explicit shotgunSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "shotgunSearchResults", generation::second) {}
-};
-// The one screen without a top bar.
-class gunSearchResults final : public resultsScreenOf<gunSearchResults> {
-public:
-    explicit gunSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "gunSearchResults", generation::second) {}
-};
-class magSearchResults final : public resultsScreenOf<magSearchResults> {
-public:
-    explicit magSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "magSearchResults", generation::second) {}
-};
-class brassSearchResults final : public resultsScreenOf<brassSearchResults> {
-public:
-    explicit brassSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "brassSearchResults", generation::second) {}
-};
-class bulletsSearchResults final : public resultsScreenOf<bulletsSearchResults> {
-public:
-    explicit bulletsSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "bulletsSearchResults", generation::second) {}
-};
-class powderSearchResults final : public resultsScreenOf<powderSearchResults> {
-public:
-    explicit powderSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "powderSearchResults", generation::second) {}
-};
-class primerSearchResults final : public resultsScreenOf<primerSearchResults> {
-public:
-    explicit primerSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "primerSearchResults", generation::second) {}
-};
-class miscSearchResults final : public resultsScreenOf<miscSearchResults> {
-public:
-    explicit miscSearchResults(pv::Runtime& rt)
-        : resultsScreenOf(rt, "miscSearchResults", generation::second) {}
 };
 
 } // namespace app

@@ -1,11 +1,11 @@
 #include "app/save/saveFavorite.h"
 #include "app/core/onTurn.h"
 
-#include "platform/display/Runtime.h"
+#include "app/core/appContext.h"
+#include "app/core/startScreenStatics.h"
 #include "app/save/favoriteName.h"
 #include "app/save/favoriteStore.h"
-#include "app/shell/Pluvenar.h"
-#include "app/shell/startScreen.h"
+#include "platform/display/Runtime.h"
 
 namespace app {
 
@@ -30,7 +30,7 @@ void saveFavorite::resetStatics() {
     favText.clear();
 }
 
-saveFavorite::saveFavorite(pv::Runtime& rt)
+saveFavorite::saveFavorite(pv::Runtime& rt, appContext& ctx)
     : Clip(rt, "saveFavorite")
     , m_lineCheck(rt.juggler(), lineCheckMs) {
     bakgrnd = find("bakgrnd");
@@ -57,7 +57,7 @@ saveFavorite::saveFavorite(pv::Runtime& rt)
             runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     });
     // 2.
-    if (startScreen::isLandscape())
+    if (startScreenStatics::isLandscape())
         sizeForLandscape();
     // 3.
     onStage = true;
@@ -74,8 +74,7 @@ saveFavorite::saveFavorite(pv::Runtime& rt)
     if (bookmarkName)
         bookmarkName->setText(proposeFavoriteName(favText));
     // 6.
-    if (void* ctx = rt.appContext())
-        m_store = &static_cast<Pluvenar*>(ctx)->services().stores.open(favoriteStore::storeName);
+    m_store = &ctx.services.stores.open(favoriteStore::storeName);
     // 7.
     m_lineCheck.onTick([this] { checkLines(); });
     m_lineCheck.start();

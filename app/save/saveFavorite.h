@@ -10,6 +10,8 @@
 
 namespace app {
 
+class appContext;
+
 /// The save-search dialog: proposes a name for the last search, checks it against the stored
 /// favourites and appends the new one. Its host adds it, listens to a click on `cancelBtn` and
 /// then closes it (setting `onStage` false); the dialog clicks `cancelBtn` itself after a save and
@@ -24,7 +26,7 @@ public:
     static constexpr double oneLineY = 94.45;
     static constexpr double twoLinesY = 70.45;
 
-    explicit saveFavorite(pv::Runtime& rt);
+    saveFavorite(pv::Runtime& rt, appContext& ctx);
     ~saveFavorite() override;
 
     /// True from a dialog's creation until its host closes it; the back key leaves the layers

@@ -1,11 +1,10 @@
 #include "app/shell/Pluvenar.h"
 
-#include "platform/display/Stage.h"
+#include "app/controls/listGlow.h"
 #include "app/save/saveFavorite.h"
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
-
-#include <limits>
+#include "platform/display/Stage.h"
 
 namespace app {
 
@@ -13,47 +12,37 @@ namespace {
 constexpr const char* appDataStore = "appData";
 } // namespace
 
-double Pluvenar::startScreenNaN() {
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-Pluvenar::Pluvenar(pv::Runtime& rt, AppServices& services)
+Pluvenar::Pluvenar(pv::Runtime& rt, appContext& ctx)
     : Clip(rt)
-    , m_services(services)
-    , m_appData(services.stores.open(appDataStore))
-    , m_chain(services, *this, loaderCounter, [this] { showTryAgain(); })
+    , m_ctx(ctx)
+    , m_services(ctx.services)
+    , m_appData(ctx.services.stores.open(appDataStore))
+    , m_chain(ctx.services, *this, loaderCounter, [this] { showTryAgain(); })
     , m_gate(rt.juggler(), 100) {
     setName("Pluvenar");
-    rt.setAppContext(this);
 }
 
 Pluvenar::~Pluvenar() {
     ads::resetStatics();
-    if (runtime().appContext() == this)
-        runtime().setAppContext(nullptr);
 }
 
-Pluvenar* Pluvenar::start(pv::Runtime& rt, AppServices& services) {
-    startScreen::resetStatics(services.facts);
+Pluvenar* Pluvenar::start(pv::Runtime& rt, appContext& ctx) {
+    startScreenStatics::resetStatics(ctx.services.facts);
+    listGlow::resetStatics();
     saveFavorite::resetStatics();
     ads::resetStatics();
-    auto app = pv::Owned<Pluvenar>(new Pluvenar(rt, services));
+    auto app = pv::Owned<Pluvenar>(new Pluvenar(rt, ctx));
     Pluvenar* raw = rt.stage().addChild(std::move(app));
     raw->init();
     return raw;
 }
 
-void Pluvenar::track(const std::string& page) {
-    if (m_tracker)
-        m_tracker->trackPageview(page);
-}
-
 void Pluvenar::init() {
     pv::Stage& stage = runtime().stage();
-    sWidth = stage.stageWidth();
-    sHeight = stage.stageHeight();
+    startScreenStatics::sWidth = stage.stageWidth();
+    startScreenStatics::sHeight = stage.stageHeight();
 
-    m_tracker = m_services.makeTracker(m_services.settings.analyticsAccount);
+    m_ctx.setTracker(m_services.makeTracker(m_services.settings.analyticsAccount));
 
     isAmazonApp = m_services.settings.isAmazonApp;
     if (m_services.facts.manufacturer.find("iOS") != std::string::npos)
@@ -65,6 +54,10 @@ void Pluvenar::init() {
     auto home = runtime().createAs<startScreen>("startScreen");
     m_adsOffStage = runtime().createAs<ads>("ads");
     myAds = m_adsOffStage.get();
+    if (myAds)
+        myAds->onListFailure = [this] { showTryAgain(); };
+    home->banner = myAds.get();
+    home->bannerHiddenForGood = isAmazonApp;
     displayLoading = addChild(std::move(loading));
     // The home screen reaches the stage here and runs its own arrival.
     displayStartScreen = addChild(std::move(home));
@@ -78,16 +71,16 @@ void Pluvenar::init() {
         onOrientation(static_cast<pv::OrientationEvent&>(e));
     });
     stage.setAutoOrients(true);
+    startScreenStatics::sWidth = stage.stageWidth();
+    startScreenStatics::sHeight = stage.stageHeight();
 
-    sWidth = stage.stageWidth();
-    sHeight = stage.stageHeight();
     if (myAds)
         myAds->setY(960 - myAds->height());
     displayStartScreen->setX(10000);
 
     m_spinner = addChild(runtime().createAs<pv::Clip>("smallBulletLoader"));
     m_spinnerSize = {m_spinner->width(), m_spinner->height()};
-    if (sWidth > sHeight)
+    if (startScreenStatics::isLandscape())
         fitLandscape(*m_spinner.get(), m_spinnerSize);
     m_spinner->setAlpha(0);
 
@@ -255,8 +248,8 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
     if (pv::isPortrait(e.afterOrientation)) {
         if (orgPortraitScale == 0)
             orgPortraitScale = home->scaleY();
-        sWidth = stage.stageWidth();
-        sHeight = stage.stageHeight();
+        startScreenStatics::sWidth = stage.stageWidth();
+        startScreenStatics::sHeight = stage.stageHeight();
         if (banner) {
             banner->setWidth(m_adsSize.width);
             banner->setHeight(m_adsSize.height);
@@ -281,8 +274,8 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
     } else if (pv::isLandscape(e.afterOrientation)) {
         if (orgLandscapeScale == 0)
             orgLandscapeScale = home->scaleY();
-        sWidth = stage.stageWidth();
-        sHeight = stage.stageHeight();
+        startScreenStatics::sWidth = stage.stageWidth();
+        startScreenStatics::sHeight = stage.stageHeight();
         if (banner) {
             banner->setWidth(m_adsSize.width);
             banner->setHeight(m_adsSize.height);

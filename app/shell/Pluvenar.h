@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/core/appContext.h"
+#include "app/shell/catalogChain.h"
 #include "platform/display/Clip.h"
 #include "platform/display/Runtime.h"
-#include "app/core/AppServices.h"
-#include "app/shell/catalogChain.h"
 #include "platform/time/Juggler.h"
 
 #include <memory>
@@ -19,40 +19,22 @@ class ads;
 /// fitted to the orientation.
 class Pluvenar : public pv::Clip {
 public:
-    Pluvenar(pv::Runtime& rt, AppServices& services);
+    Pluvenar(pv::Runtime& rt, appContext& ctx);
     ~Pluvenar() override;
 
-    /// Creates the app as the root of the stage and runs its start-up.
-    static Pluvenar* start(pv::Runtime& rt, AppServices& services);
+    /// Creates the app as the root of the stage and runs its start-up. The classes of `rt` were
+    /// registered with the same context.
+    static Pluvenar* start(pv::Runtime& rt, appContext& ctx);
 
-    /// The app that runs on `rt`.
-    static Pluvenar& of(pv::Runtime& rt) { return *static_cast<Pluvenar*>(rt.appContext()); }
-    AppServices& services() { return m_services; }
-
-    // Page views of the search screens.
-    void recordHandGunSearch() { track("/AppHandGunSearch"); }
-    void recordRifleSearch() { track("/AppRifleSearch"); }
-    void recordRimfireSearch() { track("/AppRimfireSearch"); }
-    void recordShotGunSearch() { track("/AppShotGunSearch"); }
-    void recordGunClick() { track("/AppGunSearch"); }
-    void recordMagSearch() { track("/AppMagSearch"); }
-    void recordFavs() { track("/AppFavs"); }
-    void recordQuickVorn() { track("/AppQuickVorn"); }
-    void recordBulletSearch() { track("/AppReloadBulletsSearch"); }
-    void recordBrassSearch() { track("/AppReloadBrassSearch"); }
-    void recordPowderSearch() { track("/AppReloadPowderSearch"); }
-    void recordPrimerSearch() { track("/AppReloadPrimersSearch"); }
-    void recordMiscSearch() { track("/AppReloadMiscSearch"); }
-    void track(const std::string& page);
+    AppServices& services() { return m_ctx.services; }
+    void track(const std::string& page) { m_ctx.track(page); }
 
     /// Puts the try-again overlay on top of everything, unless it is up already.
     void showTryAgain();
     bool tryAgainUp() const;
 
-    pv::device::PageTracker& tracker() { return *m_tracker; }
+    pv::device::PageTracker& tracker() { return *m_ctx.tracker(); }
 
-    double sWidth = startScreenNaN();
-    double sHeight = startScreenNaN();
     double orgPortraitScale = 0;
     double orgLandscapeScale = 0;
     bool isAmazonApp = false;
@@ -66,7 +48,6 @@ public:
     pv::Clip* reviewPrompt() const { return m_review.get(); }
 
 private:
-    static double startScreenNaN();
     void init();
     void loadingFrame();
     void gateTick();
@@ -77,8 +58,8 @@ private:
     void retry();
     void onOrientation(const pv::OrientationEvent& e);
 
+    appContext& m_ctx;
     AppServices& m_services;
-    std::unique_ptr<pv::device::PageTracker> m_tracker;
     pv::store::KeyValueStore& m_appData;
     catalogChain m_chain;
     pv::Timer m_gate;

@@ -1,9 +1,9 @@
 #include "app/shell/ads.h"
 
+#include "app/core/appContext.h"
+#include "app/shell/refCatalog.h"
 #include "platform/display/Bitmap.h"
 #include "platform/display/Runtime.h"
-#include "app/shell/Pluvenar.h"
-#include "app/shell/refCatalog.h"
 
 #include <cmath>
 
@@ -16,8 +16,9 @@ std::array<adSlotShared, 4>& slots() {
 }
 } // namespace
 
-ads::ads(pv::Runtime& rt)
-    : Clip(rt, "ads") {}
+ads::ads(pv::Runtime& rt, appContext& ctx)
+    : Clip(rt, "ads")
+    , m_ctx(ctx) {}
 
 int ads::chooseSlot(double u) {
     return 1 + static_cast<int>(std::floor(3 * u + 0.5));
@@ -33,8 +34,7 @@ void ads::resetStatics() {
 }
 
 void ads::requestList() {
-    Pluvenar& app = Pluvenar::of(runtime());
-    m_request = std::make_unique<apiRequest>(app.services());
+    m_request = std::make_unique<apiRequest>(m_ctx.services);
     m_request->send(
         "list_ads=1", this,
         [this](const apiRequest::Reply& reply) {
@@ -42,12 +42,15 @@ void ads::requestList() {
             refCatalog::forEachMember(reply.value, [&](const pv::json::Value& record) {
                 if (++k > 4)
                     return;
-                adSlot::getAd(runtime(), k, pv::json::memberText(record, "image_url"),
+                adSlot::getAd(runtime(), m_ctx, k, pv::json::memberText(record, "image_url"),
                               pv::json::memberText(record, "link_url"));
             });
         },
-        [this] { Pluvenar::of(runtime()).showTryAgain(); });
-    int n = chooseSlot(app.services().random.next());
+        [this] {
+            if (onListFailure)
+                onListFailure();
+        });
+    int n = chooseSlot(m_ctx.services.random.next());
     gotoAndPlay(slotFrames[static_cast<size_t>(n - 1)]);
 }
 
@@ -55,29 +58,32 @@ adSlotShared& adSlot::shared(int slot) {
     return slots()[static_cast<size_t>(slot - 1)];
 }
 
-adSlot::adSlot(pv::Runtime& rt, int slot)
+adSlot::adSlot(pv::Runtime& rt, appContext& ctx, int slot)
     : Clip(rt, "ad" + std::to_string(slot))
+    , m_ctx(ctx)
     , m_slot(slot)
     , m_check(rt.juggler(), 100) {
     m_check.onTick([this] { check(); });
     m_check.start();
 }
 
-void adSlot::getAd(pv::Runtime& rt, int slot, const std::string& imageUrl, const std::string& linkUrl) {
+void adSlot::getAd(pv::Runtime& rt, appContext& ctx, int slot, const std::string& imageUrl,
+                   const std::string& linkUrl) {
     adSlotShared& s = shared(slot);
     s.myDest = linkUrl;
     auto loader = pv::Owned<pv::Container>(new pv::Container(rt));
     loader->setName("loader");
     s.loader = loader.get();
     s.loaderOffStage = std::move(loader);
-    s.client = Pluvenar::of(rt).services().http.createClient();
+    s.client = std::make_unique<pv::net::ImageLoader>(ctx.services.http.createClient());
     pv::Weak<pv::Container> target = s.loader;
     pv::Runtime* runtime = &rt;
-    s.client->get(imageUrl, {}, [target, runtime](pv::net::HttpReply reply) {
+    // An error page is no image: a failed one leaves its slot empty.
+    s.client->load(imageUrl, [target, runtime](bool ok, std::string bytes) {
         pv::Container* into = target.get();
-        if (!into || !reply.ok)
-            return; // a failed image leaves its slot empty
-        auto picture = runtime->backend().decodeImage(reply.body);
+        if (!into || !ok)
+            return;
+        auto picture = runtime->backend().decodeImage(bytes);
         if (!picture)
             return;
         auto bitmap = pv::Owned<pv::Bitmap>(new pv::Bitmap(*runtime, std::move(picture)));
@@ -110,7 +116,7 @@ void adSlot::check() {
 void adSlot::adClick() {
     const std::string& dest = shared(m_slot).myDest;
     if (!dest.empty())
-        Pluvenar::of(runtime()).services().links.open(dest);
+        m_ctx.services.links.open(dest);
 }
 
 } // namespace app

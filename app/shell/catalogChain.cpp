@@ -1,7 +1,7 @@
 #include "app/shell/catalogChain.h"
 
+#include "app/core/startScreenStatics.h"
 #include "app/shell/refCatalog.h"
-#include "app/shell/startScreen.h"
 
 namespace app {
 
@@ -55,28 +55,28 @@ void catalogChain::sendStep(size_t step) {
 }
 
 bool catalogChain::applyStep(size_t step, const pv::json::Value& reply) {
-    using S = startScreen;
+    auto& S = startScreenStatics::catalog;
     namespace rc = refCatalog;
     switch (step) {
     case 0: {
-        S::bulletCalibersObject = reply; // kept even when the reply then fails the step
+        S.bulletCalibersObject = reply; // kept even when the reply then fails the step
         auto lists = rc::deriveBulletCalibers(reply);
         if (!lists)
             return false;
         m_loaderCounter += 1;
-        S::bulletCalibersArray = std::move(lists->diameter);
-        S::bulletCalibersAliasArray = std::move(lists->cartridge);
-        S::bulletCalibersGenericCartridgeArray = std::move(lists->generic);
+        S.bulletCalibersArray = std::move(lists->diameter);
+        S.bulletCalibersAliasArray = std::move(lists->cartridge);
+        S.bulletCalibersGenericCartridgeArray = std::move(lists->generic);
         return true;
     }
     case 1:
         m_loaderCounter += 1;
-        S::bulletGrainsArray = rc::deriveValueList(reply);
+        S.bulletGrainsArray = rc::deriveValueList(reply);
         return true;
     case 2:
         m_loaderCounter += 1;
-        S::brandsObject = reply;
-        S::brandsArray = rc::deriveBrandNames(reply);
+        S.brandsObject = reply;
+        S.brandsArray = rc::deriveBrandNames(reply);
         return true;
     case 3:
     case 4:
@@ -91,11 +91,11 @@ bool catalogChain::applyStep(size_t step, const pv::json::Value& reply) {
             std::vector<std::string>* popular;
         };
         const Target targets[] = {
-            {&S::handgunAmmoCalibersObject, &S::handgunAmmoCalibersArray, &S::popHandgunAmmoCalibersArray},
-            {&S::rifleAmmoCalibersObject, &S::rifleAmmoCalibersArray, &S::popRifleAmmoCalibersArray},
-            {&S::calibersObject, &S::calibersArray, &S::popCalibersArray},
-            {&S::rimfireAmmoCalibersObject, &S::rimfireAmmoCalibersArray, &S::popRimfireAmmoCalibersArray},
-            {&S::shotgunAmmoCalibersObject, &S::shotgunAmmoCalibersArray, nullptr},
+            {&S.handgunAmmoCalibersObject, &S.handgunAmmoCalibersArray, &S.popHandgunAmmoCalibersArray},
+            {&S.rifleAmmoCalibersObject, &S.rifleAmmoCalibersArray, &S.popRifleAmmoCalibersArray},
+            {&S.calibersObject, &S.calibersArray, &S.popCalibersArray},
+            {&S.rimfireAmmoCalibersObject, &S.rimfireAmmoCalibersArray, &S.popRimfireAmmoCalibersArray},
+            {&S.shotgunAmmoCalibersObject, &S.shotgunAmmoCalibersArray, nullptr},
         };
         const Target& t = targets[step - 3];
         *t.records = std::move(lists.records);
@@ -106,13 +106,13 @@ bool catalogChain::applyStep(size_t step, const pv::json::Value& reply) {
     }
     case 8:
         m_loaderCounter += 1;
-        S::gunBrandsObject = reply;
-        S::gunBrandsArray = rc::deriveBrandNames(reply);
+        S.gunBrandsObject = reply;
+        S.gunBrandsArray = rc::deriveBrandNames(reply);
         return true;
     default: {
-        std::vector<std::string>* targets[] = {&S::shotgunAmmoShotArray, &S::shotgunAmmoLengthArray,
-                                               &S::rifleAmmoGrainArray, &S::handgunAmmoGrainArray,
-                                               &S::rimfireAmmoGrainArray};
+        std::vector<std::string>* targets[] = {&S.shotgunAmmoShotArray, &S.shotgunAmmoLengthArray,
+                                               &S.rifleAmmoGrainArray, &S.handgunAmmoGrainArray,
+                                               &S.rimfireAmmoGrainArray};
         m_loaderCounter += 1;
         *targets[step - 9] = rc::deriveValueList(reply);
         return true;

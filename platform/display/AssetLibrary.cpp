@@ -129,17 +129,79 @@ std::vector<std::string> AssetLibrary::clipNames() const {
     return names;
 }
 
+std::vector<std::string>
+AssetLibrary::missingReferences(const std::string& name, const Json& def,
+                                const std::function<bool(const std::string&)>& exists) {
+    std::vector<std::string> problems;
+    std::vector<std::string> refs;
+    collectArt(def, refs);
+    for (auto& r : refs)
+        if (!exists(r) && r.find("{{") == std::string::npos)
+            problems.push_back("the drawn clip \"" + name + "\" uses \"" + r + "\", which does not exist");
+    return problems;
+}
+
 std::vector<std::string> AssetLibrary::missingReferences() const {
     std::vector<std::string> problems;
-    for (auto& [name, def] : m_clips) {
-        std::vector<std::string> refs;
-        collectArt(def, refs);
-        for (auto& r : refs)
-            if (!has(r))
-                problems.push_back("the drawn clip \"" + name + "\" uses \"" + r +
-                                   "\", which does not exist");
-    }
+    for (auto& [name, def] : m_clips)
+        for (auto& p : missingReferences(name, def, [this](const std::string& n) { return has(n); }))
+            problems.push_back(std::move(p));
     return problems;
+}
+
+namespace {
+
+std::string substitute(std::string text, const std::map<std::string, std::string>& params) {
+    size_t from = 0;
+    while ((from = text.find("{{", from)) != std::string::npos) {
+        size_t end = text.find("}}", from + 2);
+        if (end == std::string::npos)
+            break;
+        auto it = params.find(text.substr(from + 2, end - from - 2));
+        if (it == params.end()) {
+            from = end + 2;
+            continue;
+        }
+        text.replace(from, end + 2 - from, it->second);
+        from += it->second.size();
+    }
+    return text;
+}
+
+bool keptFor(const Json& child, const std::map<std::string, std::string>& params) {
+    if (!child.is_object())
+        return true;
+    auto it = child.find("onlyIf");
+    if (it == child.end() || !it->is_string())
+        return true;
+    auto value = params.find(it->get<std::string>());
+    return value != params.end() && !value->second.empty();
+}
+
+Json expand(const Json& v, const std::map<std::string, std::string>& params) {
+    if (v.is_string())
+        return substitute(v.get<std::string>(), params);
+    if (v.is_array()) {
+        Json out = Json::array();
+        for (const Json& e : v)
+            if (keptFor(e, params))
+                out.push_back(expand(e, params));
+        return out;
+    }
+    if (v.is_object()) {
+        Json out = Json::object();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key() != "onlyIf")
+                out[it.key()] = expand(*it, params);
+        return out;
+    }
+    return v;
+}
+
+} // namespace
+
+Json AssetLibrary::withParams(const Json& def, const std::map<std::string, std::string>& params) {
+    return expand(def, params);
 }
 
 Color AssetLibrary::color(const Json& v) const {
@@ -209,9 +271,12 @@ Fill AssetLibrary::fill(const Json& v) const {
 }
 
 void AssetLibrary::build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const {
-    const Json* def = clip(name);
-    if (!def)
-        return;
+    if (const Json* def = clip(name))
+        buildFrom(rt, *def, into, timeline);
+}
+
+void AssetLibrary::buildFrom(Runtime& rt, const Json& definition, Container& into, Clip* timeline) const {
+    const Json* def = &definition;
     if (timeline) {
         timeline->setTotalFrames(static_cast<int>(num(*def, "frames", 1)));
         if (auto stops = def->find("stops"); stops != def->end() && stops->is_array())

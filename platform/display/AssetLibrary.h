@@ -3,6 +3,7 @@
 #include "platform/display/Shape.h"
 #include "platform/display/TextField.h"
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,8 +45,14 @@ public:
     const nlohmann::ordered_json* clip(const std::string& name) const;
     std::vector<std::string> clipNames() const;
     const std::vector<std::string>& errors() const { return m_errors; }
-    /// Names of clips that some art instantiates but that do not exist.
+    /// Names of clips that some art instantiates but that do not exist (a name still holding a
+    /// "{{key}}" is a variant's and is checked there).
     std::vector<std::string> missingReferences() const;
+    /// The same for one definition, reported under `name`, with `exists` telling which names are
+    /// drawn (the runtime's variants count too).
+    static std::vector<std::string> missingReferences(const std::string& name,
+                                                      const nlohmann::ordered_json& def,
+                                                      const std::function<bool(const std::string&)>& exists);
 
     Color color(const nlohmann::ordered_json& v) const;
     TextStyle textStyle(const nlohmann::ordered_json& v) const;
@@ -54,6 +61,17 @@ public:
 
     /// Builds the drawn children of `name` into `into` and sets its frames and tracks.
     void build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const;
+    /// The same from a clip definition held elsewhere (a variant made by the runtime).
+    void buildFrom(Runtime& rt, const nlohmann::ordered_json& def, Container& into, Clip* timeline) const;
+
+    /// A copy of clip definition `def` for one set of parameters: every "{{key}}" in a text is
+    /// replaced by the key's value, and a child marked `"onlyIf": "key"` stays only when that
+    /// key's value is not empty. Lets one drawn clip serve a family whose members differ in a few
+    /// words.
+    ///
+    ///     auto brass = AssetLibrary::withParams(*lib.clip("searchResults"), {{"title", "Brass"}});
+    static nlohmann::ordered_json withParams(const nlohmann::ordered_json& def,
+                                             const std::map<std::string, std::string>& params);
 
 private:
     void buildChildren(Runtime& rt, const nlohmann::ordered_json& list, Container& into,

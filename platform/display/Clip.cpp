@@ -16,7 +16,7 @@ Clip::Clip(Runtime& rt, std::string_view artName)
     : Container(rt, Kind::Clip)
     , m_artName(artName) {
     setName(std::string(artName));
-    rt.assets().build(rt, m_artName, *this, this);
+    rt.buildArt(m_artName, *this, this);
     applyTracks();
     if (m_totalFrames > 1)
         play();
@@ -136,7 +136,7 @@ Button::Button(Runtime& rt, std::string_view artName)
     : Button(rt) {
     m_artName = std::string(artName);
     setName(m_artName);
-    rt.assets().build(rt, m_artName, *this, nullptr);
+    rt.buildArt(m_artName, *this, nullptr);
 }
 
 void Button::setLooks(Owned<DisplayObject> up, Owned<DisplayObject> over, Owned<DisplayObject> down) {

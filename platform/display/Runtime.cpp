@@ -31,6 +31,30 @@ void Runtime::registerClass(const std::string& clipName, ClipFactory factory) {
     m_classes[clipName] = std::move(factory);
 }
 
+void Runtime::registerVariant(const std::string& clipName, const std::string& baseClip,
+                              const std::map<std::string, std::string>& params) {
+    const auto* base = m_assets.clip(baseClip);
+    Variant v{baseClip, base ? AssetLibrary::withParams(*base, params) : nlohmann::ordered_json()};
+    if (v.art.is_object())
+        v.art["name"] = clipName;
+    m_variants[clipName] = std::move(v);
+}
+
+bool Runtime::hasArt(const std::string& clipName) const {
+    if (auto it = m_variants.find(clipName); it != m_variants.end())
+        return it->second.art.is_object();
+    return m_assets.has(clipName);
+}
+
+void Runtime::buildArt(const std::string& clipName, Container& into, Clip* timeline) {
+    if (auto it = m_variants.find(clipName); it != m_variants.end()) {
+        if (it->second.art.is_object())
+            m_assets.buildFrom(*this, it->second.art, into, timeline);
+        return;
+    }
+    m_assets.build(*this, clipName, into, timeline);
+}
+
 std::vector<std::string> Runtime::classNames() const {
     std::vector<std::string> names;
     for (auto& [name, _] : m_classes)
@@ -41,7 +65,10 @@ std::vector<std::string> Runtime::classNames() const {
 Owned<DisplayObject> Runtime::create(const std::string& clipName) {
     if (auto it = m_classes.find(clipName); it != m_classes.end())
         return it->second(*this);
-    if (const auto* art = m_assets.clip(clipName)) {
+    const nlohmann::ordered_json* art = m_assets.clip(clipName);
+    if (auto it = m_variants.find(clipName); it != m_variants.end() && it->second.art.is_object())
+        art = &it->second.art;
+    if (art) {
         if (art->contains("looks"))
             return Owned<DisplayObject>(new Button(*this, clipName));
         return Owned<DisplayObject>(new Clip(*this, clipName));
@@ -55,10 +82,21 @@ Owned<DisplayObject> Runtime::create(const std::string& clipName) {
 std::vector<std::string> Runtime::checkClips() const {
     std::vector<std::string> problems = m_assets.errors();
     for (auto& [name, _] : m_classes)
-        if (!m_assets.has(name))
+        if (!hasArt(name))
             problems.push_back("the class \"" + name + "\" has no drawn clip");
-    for (auto& missing : m_assets.missingReferences())
-        problems.push_back(missing);
+    auto exists = [this](const std::string& n) { return hasArt(n); };
+    for (const std::string& name : m_assets.clipNames())
+        for (auto& missing : AssetLibrary::missingReferences(name, *m_assets.clip(name), exists))
+            problems.push_back(missing);
+    for (auto& [name, variant] : m_variants) {
+        if (!variant.art.is_object()) {
+            problems.push_back("the drawn clip \"" + name + "\" is made from \"" + variant.base +
+                               "\", which does not exist");
+            continue;
+        }
+        for (auto& missing : AssetLibrary::missingReferences(name, variant.art, exists))
+            problems.push_back(missing);
+    }
     return problems;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/time/Juggler.h"
 #include "platform/tween/Tweener.h"
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +46,18 @@ public:
         registerClass(clipName, [](Runtime& rt) { return Owned<DisplayObject>(new T(rt)); });
     }
     bool hasClass(const std::string& clipName) const { return m_classes.count(clipName) > 0; }
+
+    /// Makes `clipName` a drawn clip of its own: the art of `baseClip` with its "{{key}}" texts
+    /// filled from `params` (see AssetLibrary::withParams). A family of clips that differ in a few
+    /// words is drawn once.
+    ///
+    ///     rt.registerVariant("brassSearchResults", "searchResults", {{"title", "Brass"}});
+    void registerVariant(const std::string& clipName, const std::string& baseClip,
+                         const std::map<std::string, std::string>& params);
+    /// Whether a drawn clip (of the library, or a variant) has this name.
+    bool hasArt(const std::string& clipName) const;
+    /// Builds the art of `clipName` into `into` (a clip's constructor does).
+    void buildArt(const std::string& clipName, Container& into, Clip* timeline);
     std::vector<std::string> classNames() const;
 
     /// Creates a clip by name: its linked class, or the plain drawn clip. An unknown name gives an
@@ -90,10 +104,6 @@ public:
     uint64_t revision() const { return m_revision; }
     void markChanged();
 
-    /// The app that runs in this world, for classes made by name that need to reach it.
-    void setAppContext(void* app) { m_app = app; }
-    void* appContext() const { return m_app; }
-
     /// A garbage-collection hint from the app; counted, handed to whoever listens.
     void collectGarbage();
     int garbageCollections() const { return m_gcCount; }
@@ -119,6 +129,11 @@ private:
     Juggler m_juggler;
     std::unique_ptr<Tweener> m_tweens;
     std::map<std::string, ClipFactory> m_classes;
+    struct Variant {
+        std::string base;
+        nlohmann::ordered_json art;
+    };
+    std::map<std::string, Variant> m_variants;
     std::vector<DisplayObject*> m_trash;
     int m_dispatchDepth = 0;
     bool m_tearingDown = false;
@@ -126,7 +141,6 @@ private:
     uint64_t m_revision = 0;
     int m_gcCount = 0;
     std::function<void()> m_gc;
-    void* m_app = nullptr;
 
     Point m_pointer;
     bool m_pointerDown = false;

@@ -3,6 +3,8 @@
 #include "../service/ServiceProcess.h"
 
 #include "app/assets/registry.h"
+#include "app/shell/Pluvenar.h"
+#include "app/shell/startScreen.h"
 #include "platform/device/AppControl.h"
 #include "platform/device/LinkOpener.h"
 #include "platform/device/PageTracker.h"
@@ -11,8 +13,6 @@
 #include "platform/qt/display/QtDisplayBackend.h"
 #include "platform/qt/net/QtHttpClient.h"
 #include "platform/settings/Settings.h"
-#include "app/shell/Pluvenar.h"
-#include "app/shell/startScreen.h"
 #include "platform/store/MemoryStore.h"
 
 #include <QElapsedTimer>
@@ -35,10 +35,10 @@ struct QtApp {
         , rt(backend, assets)
         , network(manager, options(s))
         , services{s, network, stores, links, control, random, pv::device::headlessFacts(), {}} {
-        app::registerAppClasses(rt);
         services.makeTracker = [](const std::string& account) {
             return std::make_unique<pv::device::RecordingTracker>(account);
         };
+        app::registerAppClasses(rt, context);
     }
 
     static pv::qt::QtHttpOptions options(const pv::settings::Settings& s) {
@@ -75,6 +75,7 @@ struct QtApp {
     pv::device::RecordingAppControl control;
     pv::device::SeededRandom random{7};
     app::AppServices services;
+    app::appContext context{services};
 };
 
 pv::settings::Settings loadSettings(const pv::service::testing::ServiceProcess& service) {
@@ -91,21 +92,21 @@ TEST(StartupE2E, LoadingEndsWithTheCatalogueFilledOverHttps) {
     QtApp qt(loadSettings(service));
     QElapsedTimer sinceStart;
     sinceStart.start();
-    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.services);
+    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.context);
     ASSERT_TRUE(qt.runUntil([&] { return !application->displayLoading; }, 30000)) << "loading did not end";
     // The closing part of the loading clip (frames 51 on, at 60 a second) is not the service's time.
     double closingMs = (application->loaderCounter >= 14 ? 10 * 1000.0 / 60 : 0);
     std::cout << "[ measure ] start to home screen revealed: " << sinceStart.elapsed() << " ms, closing part "
               << closingMs << " ms excluded: " << (double(sinceStart.elapsed()) - closingMs) << " ms\n";
     EXPECT_EQ(application->loaderCounter, 14);
-    EXPECT_FALSE(app::startScreen::handgunAmmoCalibersArray.empty());
-    EXPECT_FALSE(app::startScreen::popHandgunAmmoCalibersArray.empty());
-    EXPECT_FALSE(app::startScreen::bulletCalibersArray.empty());
-    EXPECT_FALSE(app::startScreen::bulletCalibersGenericCartridgeArray.empty());
-    EXPECT_FALSE(app::startScreen::brandsArray.empty());
-    EXPECT_FALSE(app::startScreen::shotgunAmmoShotArray.empty());
-    EXPECT_FALSE(app::startScreen::rimfireAmmoGrainArray.empty());
-    EXPECT_TRUE(app::startScreen::rifleAmmoCalibersObject.is_object());
+    EXPECT_FALSE(app::startScreen::catalog.handgunAmmoCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.popHandgunAmmoCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.bulletCalibersArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.bulletCalibersGenericCartridgeArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.brandsArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.shotgunAmmoShotArray.empty());
+    EXPECT_FALSE(app::startScreen::catalog.rimfireAmmoGrainArray.empty());
+    EXPECT_TRUE(app::startScreen::catalog.rifleAmmoCalibersObject.is_object());
     EXPECT_EQ(application->displayStartScreen->x(), 0);
     EXPECT_FALSE(application->tryAgainUp());
 }
@@ -115,7 +116,7 @@ TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
     pv::service::testing::ServiceProcess service({"--fault", "all=refused"});
     ASSERT_TRUE(service.running()) << service.error();
     QtApp qt(loadSettings(service));
-    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.services);
+    app::Pluvenar* application = app::Pluvenar::start(qt.rt, qt.context);
     ASSERT_TRUE(qt.runUntil([&] { return application->tryAgainUp() || !application->displayLoading; }, 30000))
         << "counter " << application->loaderCounter;
     ASSERT_TRUE(application->tryAgainUp()) << "counter " << application->loaderCounter;

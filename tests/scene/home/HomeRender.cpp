@@ -9,10 +9,10 @@
 #include "AppWorld.h"
 
 #include "app/controls/myBtn.h"
-#include "platform/qt/display/QtDisplayBackend.h"
-#include "platform/qt/display/StageScreenshot.h"
 #include "app/shell/catalogChain.h"
 #include "app/shell/startScreen.h"
+#include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
 
@@ -32,6 +32,7 @@ struct World {
     pv::device::FixedRandom random{{0.0}};
     app::AppServices services{scene::testSettings(),       http, stores, links, control, random,
                               pv::device::headlessFacts(), {}};
+    app::appContext context{services};
     pv::Runtime rt{backend, assets};
     app::Pluvenar* app = nullptr;
 
@@ -39,7 +40,7 @@ struct World {
         services.makeTracker = [](const std::string& account) {
             return std::make_unique<pv::device::RecordingTracker>(account);
         };
-        app::registerAppClasses(rt);
+        app::registerAppClasses(rt, context);
     }
 
     void deliver() {
@@ -53,7 +54,7 @@ struct World {
     void start(bool landscape) {
         if (landscape)
             rt.setOrientation(pv::Orientation::RotatedLeft);
-        app = app::Pluvenar::start(rt, services);
+        app = app::Pluvenar::start(rt, context);
         const auto& queries = app::catalogChain::queries();
         for (size_t step = 0; step < queries.size(); ++step) {
             for (size_t i : http.pending())

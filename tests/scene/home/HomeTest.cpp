@@ -1,9 +1,11 @@
 #include "AppWorld.h"
 
-#include "platform/display/TextField.h"
-#include "app/shell/ads.h"
 #include "app/core/homeHooks.h"
+#include "app/favorites/favBar.h"
+#include "app/favorites/quickVornTab.h"
+#include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
+#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ struct Home : ::testing::Test {
         return obj ? *obj : *home().find("backgroundImage");
     }
     pv::Clip& header() { return *home().favBtn.get(); }
-    pv::Clip& tab() { return *static_cast<pv::Clip*>(startScreen::quickVornWindow.get()); }
+    app::quickVornTab& tab() { return *dynamic_cast<app::quickVornTab*>(startScreen::quickVornWindow.get()); }
     int pageCount(const std::string& page) const {
         return static_cast<int>(std::count(w.pages().begin(), w.pages().end(), page));
     }
@@ -109,7 +111,7 @@ TEST_P(HomeLayout, PlacesTheTilesHeaderAndTabAndRecordsTheirRestPositions) {
     EXPECT_EQ(home().gunsBtnOrgX, guns.x());
     EXPECT_EQ(home().reloadBtnOrgX, reload.x());
     EXPECT_EQ(home().favBtnOrgX, c.favX);
-    EXPECT_EQ(home().quickVornWindowOrgX, c.tabX);
+    EXPECT_EQ(tab().orgX, c.tabX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orientations, HomeLayout,
@@ -125,7 +127,7 @@ TEST_F(Home, ConstructionPlacesTheLogoHeaderAndTab) {
     EXPECT_EQ(header().alpha(), 0.5);
     EXPECT_EQ(header().find("backBtn")->alpha(), 0);
     EXPECT_EQ(tab().parent(), &home());
-    EXPECT_FALSE(home().qvPosTimer.running()) << "the snap check is created stopped";
+    EXPECT_FALSE(tab().qvPosTimer.running()) << "the snap check is created stopped";
     EXPECT_EQ(home().appVersion, PLUVENAR_VERSION);
 }
 
@@ -215,7 +217,7 @@ TEST_P(HomeLine, TileSlidesTheHomeScreenAwayAndFadesTheScreenIn) {
     }
     EXPECT_FALSE(part("emailBtn").visible());
     EXPECT_FALSE(part("shareBtn").visible());
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
 
     w.advance(680);
     EXPECT_TRUE(part("ammoBtn").visible()) << "until the header's slide ends";
@@ -284,7 +286,7 @@ TEST_P(HomeClose, ClosingByTheLogoOrTheBackControlLeavesTheSameState) {
         EXPECT_TRUE(part(name).visible()) << name;
     EXPECT_TRUE(header().visible());
     EXPECT_TRUE(tab().visible());
-    EXPECT_TRUE(home().qvPosTimer.running()) << "the snap check starts again";
+    EXPECT_TRUE(tab().qvPosTimer.running()) << "the snap check starts again";
     // The mail and share buttons come back when the reloading tile arrives, 0.7 s later.
     w.advance(650);
     EXPECT_FALSE(part("emailBtn").visible());
@@ -401,7 +403,7 @@ TEST_F(Home, OpeningTheFavoritesBuildsTheRowsAfter1000ms) {
     tapMyFav();
     EXPECT_EQ(w.pages().back(), "/AppFavs");
     EXPECT_FALSE(part("emailBtn").visible());
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
     w.advance(990);
     EXPECT_EQ(favContainer().numChildren(), 1) << "no rows before 1000 ms";
     w.advance(10);
@@ -502,7 +504,7 @@ TEST_P(HomeFavClose, ClosingReplacesThePanelAndSlidesEverythingBack) {
     EXPECT_EQ(part("ammoBtn").x(), home().ammoBtnOrgX);
     EXPECT_TRUE(part("emailBtn").visible());
     w.advance(2000);
-    EXPECT_EQ(tab().x(), home().quickVornWindowOrgX) << "the snap check brought the tab back to its rest";
+    EXPECT_EQ(tab().x(), tab().orgX) << "the snap check brought the tab back to its rest";
 
     // The fresh header opens again.
     tapMyFav();
@@ -600,7 +602,7 @@ TEST_F(Home, TabLetGoAtExactlyHalfwayStaysThere) {
     EXPECT_EQ(tab().x(), -320);
     w.advance(3000);
     EXPECT_EQ(tab().x(), -320);
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
     EXPECT_EQ(pageCount("/AppQuickVorn"), 0);
 }
 
@@ -615,7 +617,7 @@ TEST_F(Home, TabThrownAt150FromMinus360OpensAndLandsExactlyOnZero) {
     w.advance(3000);
     EXPECT_EQ(tab().x(), 0);
     EXPECT_EQ(tab().alpha(), 1);
-    EXPECT_FALSE(home().qvPosTimer.running()) << "the check stops once the tab is at 0";
+    EXPECT_FALSE(tab().qvPosTimer.running()) << "the check stops once the tab is at 0";
     EXPECT_GT(pageCount("/AppQuickVorn"), 1) << "recorded at every tick that moves it in";
     EXPECT_FALSE(tab().find("blackOut")->visible()) << "no dimming in portrait";
 }
@@ -631,7 +633,7 @@ TEST_F(Home, TabThrownAt150FromMinus400ShutsAndLandsExactlyOnItsRest) {
     w.advance(3000);
     EXPECT_EQ(tab().x(), -640);
     EXPECT_EQ(tab().alpha(), 0.4);
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
     EXPECT_EQ(pageCount("/AppQuickVorn"), 0);
 }
 
@@ -711,7 +713,7 @@ TEST_F(Home, PressingTheTabBringsItToTheTopAndStopsTheSnapCheck) {
     ASSERT_NE(home().topmost(), &tab());
     TabDrag drag(*this);
     EXPECT_EQ(home().topmost(), &tab());
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
     drag.releaseAt(tab().x());
 }
 
@@ -726,7 +728,7 @@ TEST_F(Home, SlideQVBackShutsTheTabWithoutTheSnapCheck) {
     tab().find("blackOut")->setVisible(true);
     startScreen::slideQVBack();
     EXPECT_FALSE(tab().find("blackOut")->visible());
-    EXPECT_FALSE(home().qvPosTimer.running());
+    EXPECT_FALSE(tab().qvPosTimer.running());
     w.advance(720);
     EXPECT_EQ(tab().x(), -640);
     EXPECT_EQ(tab().alpha(), 0.4);
@@ -798,9 +800,8 @@ struct probeTab : pv::Clip, app::quickVornList {
     static inline std::function<void()> onCall;
 };
 
-struct probeRow : pv::Clip, app::favBarFields {
-    explicit probeRow(pv::Runtime& rt)
-        : Clip(rt, "favBar") {}
+struct probeRow : app::favBar {
+    using favBar::favBar;
 };
 
 struct probeScreen : pv::Clip, app::orientationLayouts {

@@ -51,6 +51,7 @@ template <class Backend> struct World {
     pv::device::FixedRandom random{{0.0}};
     app::AppServices services{scene::testSettings(),       http, stores, links, control, random,
                               pv::device::headlessFacts(), {}};
+    app::appContext context{services};
     pv::Runtime rt{backend, assets};
     app::Pluvenar* app = nullptr;
 
@@ -60,8 +61,8 @@ template <class Backend> struct World {
         services.makeTracker = [](const std::string& account) {
             return std::make_unique<pv::device::RecordingTracker>(account);
         };
-        app::registerAppClasses(rt);
-        app = app::Pluvenar::start(rt, services);
+        app::registerAppClasses(rt, context);
+        app = app::Pluvenar::start(rt, context);
         const auto& queries = app::catalogChain::queries();
         for (size_t step = 0; step < queries.size(); ++step) {
             for (size_t i : http.pending())

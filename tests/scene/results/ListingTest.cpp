@@ -1,8 +1,8 @@
 #include "ResultsFixture.h"
 
-#include "platform/display/TextField.h"
-#include "app/save/addFavBtn.h"
 #include "app/results/newFeaturesDemo.h"
+#include "app/save/addFavBtn.h"
+#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -331,9 +331,9 @@ TEST(Screens, EachClassHoldsItsListingAndParts) {
         EXPECT_EQ(w.rows().size(), 1u);
         w.opener.close();
     }
-    EXPECT_EQ(app::resultsOpener::screenForFavoriteType("handgun"), "ammoSearchResults");
-    EXPECT_EQ(app::resultsOpener::screenForFavoriteType("bullet"), "bulletsSearchResults");
-    EXPECT_EQ(app::resultsOpener::screenForFavoriteType("knives"), "");
+    EXPECT_EQ(app::screenForFavoriteType("handgun"), "ammoSearchResults");
+    EXPECT_EQ(app::screenForFavoriteType("bullet"), "bulletsSearchResults");
+    EXPECT_EQ(app::screenForFavoriteType("knives"), "");
     // The art of this part of the app is complete (other parts report their own).
     const std::vector<std::string> mine = {"resultsBar",
                                            "resultsBox",
@@ -356,7 +356,7 @@ TEST(Screens, EachClassHoldsItsListingAndParts) {
                                            "primerResultsListing",
                                            "miscResultsListing"};
     for (auto& name : mine)
-        EXPECT_TRUE(w.assets.has(name)) << name;
+        EXPECT_TRUE(w.rt().hasArt(name)) << name;
     for (auto& problem : w.rt().checkClips())
         for (auto& name : mine)
             if (problem.find("\"" + name + "\"") != std::string::npos)

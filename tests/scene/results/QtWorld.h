@@ -6,10 +6,10 @@
 #include "AppWorld.h"
 
 #include "app/assets/registry.h"
-#include "platform/qt/display/QtDisplayBackend.h"
 #include "app/results/resultsOpener.h"
 #include "app/shell/catalogChain.h"
 #include "app/shell/startScreen.h"
+#include "platform/qt/display/QtDisplayBackend.h"
 
 #include <memory>
 #include <string>
@@ -30,7 +30,7 @@ public:
         rt = std::make_unique<pv::Runtime>(backend, assets);
         if (width > height)
             rt->setOrientation(pv::Orientation::RotatedLeft);
-        app::registerAppClasses(*rt);
+        app::registerAppClasses(*rt, context);
         // The catalogue answers itself, in chain order.
         const auto& queries = app::catalogChain::queries();
         for (size_t i = 0; i < queries.size(); ++i) {
@@ -42,7 +42,7 @@ public:
                 },
                 pv::net::ScriptedHttpClient::reply(scene::catalogueReplies()[i]));
         }
-        root = app::Pluvenar::start(*rt, services);
+        root = app::Pluvenar::start(*rt, context);
         for (int t = 0; t < 20000 && root->displayLoading; t += 17) {
             rt->advance(17);
             http.deliverAll();
@@ -71,6 +71,7 @@ public:
     pv::device::RecordingAppControl control;
     pv::device::FixedRandom random{{0.0}};
     app::AppServices services;
+    app::appContext context{services};
     std::unique_ptr<pv::Runtime> rt;
     app::Pluvenar* root = nullptr;
     std::unique_ptr<app::resultsOpener> opener = std::make_unique<app::resultsOpener>();

@@ -114,8 +114,8 @@ TEST(Startup, ErrorMemberInABulletCaliberRecordStopsTheChain) {
     w.deliver();
     EXPECT_TRUE(w.app().tryAgainUp());
     EXPECT_EQ(w.app().loaderCounter, 0);
-    EXPECT_EQ(startScreen::bulletCalibersObject.dump(), pv::json::parse(reply)->dump());
-    EXPECT_TRUE(startScreen::bulletCalibersAliasArray.empty());
+    EXPECT_EQ(startScreen::catalog.bulletCalibersObject.dump(), pv::json::parse(reply)->dump());
+    EXPECT_TRUE(startScreen::catalog.bulletCalibersAliasArray.empty());
     EXPECT_EQ(catalogueUrls(w).size(), 1u);
 }
 
@@ -137,7 +137,7 @@ TEST(Startup, EmptyReplyLeavesTheListEmptyAndTheChainGoesOn) {
     w.deliver();
     EXPECT_FALSE(w.app().tryAgainUp());
     EXPECT_EQ(w.app().loaderCounter, 3);
-    EXPECT_TRUE(startScreen::brandsArray.empty());
+    EXPECT_TRUE(startScreen::catalog.brandsArray.empty());
     EXPECT_GE(w.lastRequest("list_calibers=1&gun=handgun"), 0);
 }
 

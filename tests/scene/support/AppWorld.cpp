@@ -95,7 +95,7 @@ AppWorld::AppWorld()
         return tracker;
     };
     m_rt = std::make_unique<pv::Runtime>(backend, assets);
-    app::registerAppClasses(*m_rt);
+    app::registerAppClasses(*m_rt, context);
     m_scene = std::make_unique<pv::Scene>(*m_rt);
 }
 
@@ -106,7 +106,7 @@ AppWorld::~AppWorld() {
 }
 
 void AppWorld::start() {
-    m_app = app::Pluvenar::start(*m_rt, services);
+    m_app = app::Pluvenar::start(*m_rt, context);
 }
 
 void AppWorld::deliver() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/assets/registry.h"
+#include "app/core/AppServices.h"
+#include "app/shell/Pluvenar.h"
 #include "platform/device/AppControl.h"
 #include "platform/device/LinkOpener.h"
 #include "platform/device/PageTracker.h"
@@ -9,8 +11,6 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/Scene.h"
 #include "platform/net/ScriptedHttpClient.h"
-#include "app/core/AppServices.h"
-#include "app/shell/Pluvenar.h"
 #include "platform/store/MemoryStore.h"
 
 #include <memory>
@@ -65,6 +65,7 @@ public:
     pv::device::RecordingAppControl control;
     pv::device::FixedRandom random{{0.0}};
     app::AppServices services;
+    app::appContext context{services};
 
 private:
     std::unique_ptr<pv::Runtime> m_rt;

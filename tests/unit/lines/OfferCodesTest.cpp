@@ -1,4 +1,4 @@
-#include "app/lines/offerRecord.h"
+#include "app/lines/productLines.h"
 
 #include <gtest/gtest.h>
 

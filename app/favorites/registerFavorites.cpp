@@ -1,0 +1,14 @@
+#include "app/core/appContext.h"
+#include "app/favorites/favBar.h"
+#include "app/favorites/quickVornTab.h"
+#include "platform/display/Runtime.h"
+
+namespace app {
+
+// Links the classes of this part of the app to their drawn clips.
+void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx) {
+    rt.registerClass<favBar>("favBar");
+    registerWith<quickVornTab>(rt, "quickVornTab", ctx);
+}
+
+} // namespace app
