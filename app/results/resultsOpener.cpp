@@ -31,6 +31,11 @@ void resultsOpener::layout(bool landscape) {
 
 resultsScreen* resultsOpener::open(pv::Container& host, const std::string& screenClass,
                                    const apiRequest::Reply& reply, options opts) {
+    if (!isOfferList(reply)) {
+        if (opts.onFailure)
+            opts.onFailure();
+        return nullptr;
+    }
     if (isUp())
         close();
     pv::Runtime& rt = host.runtime();

@@ -20,7 +20,9 @@ class resultsScreen;
 ///
 ///     resultsScreen* shown = m_results.open(*parent(), "genericSearchResults", reply,
 ///         {.y = quickvorn ? 0.0 : -216.0, .scaleForLandscape = true, .fillEmptyReply = false,
-///          .onClose = [this] { backBtn->setEnabled(true); }});
+///          .onClose = [this] { backBtn->setEnabled(true); },
+///          .onFailure = [this] { showError(); }});   // the same path as a failed request
+///     if (!shown) return;
 ///     backBtn->setEnabled(false);
 ///     if (reply.isEmptyResult()) showNoResults();
 ///     removeSpinner();
@@ -48,6 +50,9 @@ public:
         bool showModify = false;
         /// The opener's own part of the close, after the screen has been removed.
         std::function<void()> onClose = nullptr;
+        /// A reply that is no list of offers (an error report, null, a number): no screen opens
+        /// and the opener shows what it shows for a failed request.
+        std::function<void()> onFailure = nullptr;
     };
 
     resultsOpener();
@@ -57,10 +62,13 @@ public:
 
     /// Creates the screen class named (e.g. "shotgunSearchResults"), scales and places it, adds
     /// it on top of `host`, hears its `backBtn` and fills its listing from the reply. Returns the
-    /// screen, or null for a name that is no results screen. A screen this opener still has up is
-    /// closed first.
+    /// screen, or null for a name that is no results screen and for a reply that is no list of
+    /// offers (after `onFailure`). A screen this opener still has up is closed first.
     resultsScreen* open(pv::Container& host, const std::string& screenClass, const apiRequest::Reply& reply,
                         options opts);
+
+    /// Whether a reply is a list of offers that a screen can show ("[]" and "[ ]" included).
+    static bool isOfferList(const apiRequest::Reply& reply) { return reply.value.is_array(); }
 
     resultsScreen* screen() const;
     bool isUp() const { return screen() != nullptr; }

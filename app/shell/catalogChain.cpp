@@ -57,6 +57,10 @@ void catalogChain::sendStep(size_t step) {
 bool catalogChain::applyStep(size_t step, const pv::json::Value& reply) {
     auto& S = startScreenStatics::catalog;
     namespace rc = refCatalog;
+    // The first step reads its own error members; every later one fails on a reply it cannot
+    // read as its list, so an error report never shows as a list entry.
+    if (step > 0 && !rc::readableList(reply))
+        return false;
     switch (step) {
     case 0: {
         S.bulletCalibersObject = reply; // kept even when the reply then fails the step

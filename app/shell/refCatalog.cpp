@@ -5,10 +5,11 @@ namespace app::refCatalog {
 using pv::json::Value;
 
 namespace {
-// A record without a label counts as one with an empty label, never as the text "undefined".
+// A record without a label, or with a null one, counts as one with an empty label, never as the
+// text "undefined" or "null".
 std::string labelOf(const Value& record) {
     const Value* label = pv::json::member(record, "label");
-    return label ? pv::json::toText(*label) : std::string();
+    return label && !label->is_null() ? pv::json::toText(*label) : std::string();
 }
 
 bool errorSet(const Value& v) {
@@ -25,8 +26,13 @@ std::string withoutQuotes(std::string_view text) {
     return out;
 }
 
+bool readableList(const Value& reply) {
+    return reply.is_array() || (reply.is_object() && !pv::json::member(reply, "error"));
+}
+
 std::optional<BulletCaliberLists> deriveBulletCalibers(const Value& reply) {
-    if (errorSet(reply))
+    // A reply with no groups at all (null, a number, a text) is no catalogue either.
+    if (errorSet(reply) || !(reply.is_array() || reply.is_object()))
         return std::nullopt;
     BulletCaliberLists lists;
     bool failed = false;

@@ -17,6 +17,10 @@ struct BulletCaliberLists {
 /// Fails (nullopt) when the reply, a group or a record carries a set `error` member.
 std::optional<BulletCaliberLists> deriveBulletCalibers(const pv::json::Value& reply);
 
+/// Whether a reply can be read as a list, or an object of groups: a list, or an object without
+/// an `error` member. Anything else (an error report, null, a number, a text) fails its step.
+bool readableList(const pv::json::Value& reply);
+
 /// Value lists: each value's text, empty texts left out.
 std::vector<std::string> deriveValueList(const pv::json::Value& reply);
 

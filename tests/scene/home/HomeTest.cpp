@@ -637,6 +637,30 @@ TEST_F(Home, TabThrownAt150FromMinus400ShutsAndLandsExactlyOnItsRest) {
     EXPECT_EQ(pageCount("/AppQuickVorn"), 0);
 }
 
+TEST_F(Home, TabLetGoOverTheBannerStopsFollowingTheFingerAndSettles) {
+    load();
+    pv::DisplayObject* banner = w.app().myAds.get();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(banner->onStage());
+    pv::Rect over = banner->bounds(&w.rt().stage());
+    TabDrag drag(*this);
+    drag.moveTabTo(-400, 50);
+    drag.moveTabTo(-200, 50);
+    // The finger slides down onto the banner and lifts there: the banner is above the home
+    // screen, so the release never passes through it.
+    w.advance(50);
+    w.scene().move(over.x + over.width / 2, over.y + over.height / 2);
+    ASSERT_EQ(w.rt().hitTarget({over.x + over.width / 2, over.y + over.height / 2})->stage(),
+              &w.rt().stage());
+    w.scene().release(over.x + over.width / 2, over.y + over.height / 2);
+    const double letGo = tab().x();
+    EXPECT_TRUE(tab().qvPosTimer.running()) << "the snap check starts at the release";
+    w.scene().move(over.x + 300, over.y);
+    EXPECT_EQ(tab().x(), letGo) << "the tab no longer follows the pointer";
+    w.advance(3000);
+    EXPECT_TRUE(tab().x() == 0 || tab().x() == tab().orgX) << tab().x();
+}
+
 struct ThrowCase {
     double speed; // units per second at the release
     double throwBy;

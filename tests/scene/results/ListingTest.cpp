@@ -235,12 +235,20 @@ TEST(Listing, ASpacedEmptyArrayIsAListingWithoutRows) {
     EXPECT_TRUE(s->resultsPane->resultObj.is_null()) << "a form does not fill the screen for \"[]\"";
 }
 
-TEST(Listing, AReplyThatIsNoListBuildsNothing) {
-    ResultsWorld w;
-    auto* s = w.open("miscSearchResults", R"({"error":"busy"})");
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->resultsPane->totalCountOfObjects, 0);
-    EXPECT_TRUE(w.rows().empty());
+TEST(Listing, AReplyThatIsNoListTakesTheFailurePathAndOpensNoScreen) {
+    for (const char* text : {R"({"error":"busy"})", "null", "42", R"("down")", "true"}) {
+        SCOPED_TRACE(text);
+        ResultsWorld w;
+        int failures = 0, closes = 0;
+        const int before = w.home().numChildren();
+        auto* s = w.open("miscSearchResults", text,
+                         {.onClose = [&] { ++closes; }, .onFailure = [&] { ++failures; }});
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(closes, 0);
+        EXPECT_FALSE(w.opener.isUp());
+        EXPECT_EQ(w.home().numChildren(), before) << "nothing was added over the host";
+    }
 }
 
 // The tour: once per installation, on the first ammunition or shotgun results.

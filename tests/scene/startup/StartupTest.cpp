@@ -119,6 +119,93 @@ TEST(Startup, ErrorMemberInABulletCaliberRecordStopsTheChain) {
     EXPECT_EQ(catalogueUrls(w).size(), 1u);
 }
 
+namespace {
+
+// Every list entry of the catalogue, to look for text that came from a reply no step could read.
+std::vector<const std::vector<std::string>*> everyList() {
+    const app::referenceCatalog& c = startScreen::catalog;
+    return {&c.bulletCalibersArray,
+            &c.bulletCalibersGenericCartridgeArray,
+            &c.bulletCalibersAliasArray,
+            &c.bulletGrainsArray,
+            &c.brandsArray,
+            &c.handgunAmmoCalibersArray,
+            &c.popHandgunAmmoCalibersArray,
+            &c.rifleAmmoCalibersArray,
+            &c.popRifleAmmoCalibersArray,
+            &c.calibersArray,
+            &c.popCalibersArray,
+            &c.rimfireAmmoCalibersArray,
+            &c.popRimfireAmmoCalibersArray,
+            &c.shotgunAmmoCalibersArray,
+            &c.gunBrandsArray,
+            &c.shotgunAmmoShotArray,
+            &c.shotgunAmmoLengthArray,
+            &c.rifleAmmoGrainArray,
+            &c.handgunAmmoGrainArray,
+            &c.rimfireAmmoGrainArray};
+}
+
+struct unreadableCase {
+    size_t step; // 0-based
+    const char* reply;
+    const char* name;
+};
+
+std::vector<unreadableCase> unreadableCases() {
+    const std::pair<const char*, const char*> replies[] = {
+        {R"({"error":"service down"})", "ErrorReport"},
+        {"null", "Null"},
+        {"42", "Number"},
+        {R"("maintenance")", "Text"},
+    };
+    std::vector<unreadableCase> out;
+    for (size_t step = 0; step < app::catalogChain::queries().size(); ++step)
+        for (auto& [reply, name] : replies)
+            out.push_back({step, reply, name});
+    return out;
+}
+
+void PrintTo(const unreadableCase& c, std::ostream* os) {
+    *os << "step " << c.step + 1 << " answered " << c.reply;
+}
+
+class UnreadableReply : public ::testing::TestWithParam<unreadableCase> {};
+
+} // namespace
+
+TEST_P(UnreadableReply, FailsItsStepWithTheOverlayAndTheRetryStartsOver) {
+    const unreadableCase& c = GetParam();
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(c.step);
+    const std::string& query = app::catalogChain::queries()[c.step];
+    ASSERT_TRUE(w.http.respondMatching(query, c.reply));
+    w.deliver();
+    EXPECT_TRUE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().loaderCounter, static_cast<double>(c.step));
+    EXPECT_EQ(catalogueUrls(w).size(), c.step + 1) << "the chain stops at the failed step";
+    for (const auto* list : everyList())
+        for (const std::string& entry : *list) {
+            EXPECT_EQ(entry.find("service down"), std::string::npos);
+            EXPECT_NE(entry, "maintenance");
+            EXPECT_NE(entry, "42");
+            EXPECT_NE(entry, "undefined");
+        }
+
+    // The retry runs the whole chain again, and a good run fills the catalogue.
+    ASSERT_TRUE(w.scene().tap("errorTryAgain.tryBtn"));
+    EXPECT_EQ(w.app().loaderCounter, 0);
+    w.answerCatalogue();
+    EXPECT_EQ(w.app().loaderCounter, 14);
+    EXPECT_FALSE(w.app().tryAgainUp());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, UnreadableReply, ::testing::ValuesIn(unreadableCases()),
+                         [](const ::testing::TestParamInfo<unreadableCase>& info) {
+                             return "Step" + std::to_string(info.param.step + 1) + info.param.name;
+                         });
+
 TEST(Startup, NonJsonReplyFailsTheStepLikeATransportError) {
     AppWorld w;
     w.start();

@@ -202,4 +202,49 @@ TEST_F(ClipLoader, CheckClipsReportsArtThatCannotBeRead) {
     EXPECT_EQ(w.rt.checkClips().size(), 2u);
 }
 
+// One drawn clip serving a family: each variant fills the clip's "{{key}}" texts and keeps the
+// children marked for a key only when that key has a value.
+const char* familyArt = R"({
+  "name": "offerScreen", "frames": 1,
+  "children": [
+    { "kind": "clip", "name": "topBar", "onlyIf": "title", "children": [
+        { "kind": "text", "name": "title", "width": 300, "height": 40, "text": "{{title}} offers" } ] },
+    { "kind": "clip", "name": "pane", "art": "{{pane}}" },
+    { "kind": "text", "name": "hint", "width": 300, "height": 40, "text": "{{unknown}} stays" }
+  ] })";
+
+TEST_F(ClipLoader, VariantsFillTheirWordsAndDropChildrenWithoutTheirKey) {
+    ASSERT_TRUE(w.lib.addClip(familyArt));
+    w.rt.registerVariant("brassScreen", "offerScreen", {{"title", "Brass"}, {"pane", "wideButton"}});
+    w.rt.registerVariant("gunScreen", "offerScreen", {{"title", ""}, {"pane", "caliberScreen"}});
+    w.rt.registerClass<CaliberScreen>("caliberScreen");
+
+    auto brass = w.rt.createAs<Clip>("brassScreen");
+    ASSERT_NE(brass, nullptr);
+    EXPECT_EQ(brass->name(), "brassScreen");
+    ASSERT_NE(brass->findAs<TextField>("topBar.title"), nullptr);
+    EXPECT_EQ(brass->findAs<TextField>("topBar.title")->text(), "Brass offers");
+    EXPECT_NE(dynamic_cast<Button*>(brass->find("pane")), nullptr) << "the art named by the key is made";
+    EXPECT_EQ(brass->findAs<TextField>("hint")->text(), "{{unknown}} stays");
+
+    auto gun = w.rt.createAs<Clip>("gunScreen");
+    EXPECT_EQ(gun->find("topBar"), nullptr) << "an empty key drops the child marked for it";
+    EXPECT_NE(dynamic_cast<CaliberScreen*>(gun->find("pane")), nullptr);
+    EXPECT_TRUE(w.rt.hasArt("gunScreen"));
+    EXPECT_FALSE(w.lib.has("gunScreen")) << "the library itself is left as loaded";
+    EXPECT_EQ(w.rt.checkClips(), std::vector<std::string>{});
+}
+
+TEST_F(ClipLoader, CheckClipsReportsVariantsOfMissingClipsOrNamingMissingArt) {
+    ASSERT_TRUE(w.lib.addClip(familyArt));
+    w.rt.registerVariant("ghostScreen", "noSuchClip", {});
+    w.rt.registerVariant("badPane", "offerScreen", {{"title", "X"}, {"pane", "noSuchPane"}});
+    w.rt.registerClass("ghostScreen",
+                       [](pv::Runtime& rt) { return Owned<DisplayObject>(new Clip(rt, "ghostScreen")); });
+    const std::vector<std::string> problems = w.rt.checkClips();
+    EXPECT_TRUE(mentions(problems, {"ghostScreen", "noSuchClip"}));
+    EXPECT_TRUE(mentions(problems, {"badPane", "noSuchPane"}));
+    EXPECT_FALSE(mentions(problems, {"{{pane}}"})) << "the family's own clip is checked through its variants";
+}
+
 } // namespace

@@ -92,3 +92,45 @@ TEST(CaliberLists, EmptyReplyGivesEmptyLists) {
         EXPECT_TRUE(lists.popular.empty());
     }
 }
+
+TEST(CaliberLists, ANullLabelCountsAsAnEmptyOne) {
+    auto lists = rc::deriveCalibers(parse(R"([[{"label":null,"popular":"1","caliber_id":"7"},
+                                               {"label":"9mm","popular":"0","caliber_id":"8"}]])"),
+                                    false);
+    EXPECT_EQ(lists.labels, (Strings{"9mm"}));
+    EXPECT_EQ(lists.popular, (Strings{""}));
+    EXPECT_TRUE(lists.records["0"]["label"].is_null()) << "the record is kept as sent";
+}
+
+TEST(BulletCalibers, ANullLabelDropsTheRecordAndItsAliases) {
+    auto lists = rc::deriveBulletCalibers(parse(R"([[{"label":null,"aliases":["ghost"]},
+                                                     {"label":"9mm","aliases":["9x19"]}]])"));
+    ASSERT_TRUE(lists.has_value());
+    EXPECT_EQ(lists->cartridge, (Strings{"9mm", "9x19"}));
+}
+
+TEST(ReadableList, OnlyListsAndObjectsWithoutAnErrorMemberCanBeRead) {
+    const std::pair<const char*, bool> cases[] = {
+        {"[]", true},
+        {"[1,2]", true},
+        {R"({"g":[{"label":"9mm"}]})", true},
+        {R"({"error":"x"})", false},
+        {R"({"error":false})", false},
+        {"null", false},
+        {"42", false},
+        {R"("text")", false},
+        {"true", false},
+    };
+    for (auto& [reply, readable] : cases) {
+        SCOPED_TRACE(reply);
+        EXPECT_EQ(rc::readableList(parse(reply)), readable);
+    }
+}
+
+TEST(BulletCalibers, AReplyWithNoGroupsFailsTheStep) {
+    for (const char* reply : {"null", "42", R"("text")"}) {
+        SCOPED_TRACE(reply);
+        EXPECT_FALSE(rc::deriveBulletCalibers(parse(reply)).has_value());
+    }
+    EXPECT_TRUE(rc::deriveBulletCalibers(parse("[]")).has_value());
+}
