@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/display/DisplayObject.h"
-#include "platform/net/HttpClient.h"
 #include "platform/json/Json.h"
+#include "platform/net/HttpClient.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +43,15 @@ public:
 
     /// Sends a query built by the caller in its own key order.
     void send(std::string_view query, pv::DisplayObject* owner, OnReply onReply, OnFailure onFailure);
-    /// Sends a whole stored address again as it stands (a favourite's re-run).
+    /// The address with every byte that may not stand in an address as typed percent-encoded: a
+    /// blank, `"`, `#`, `<`, `>`, `\`, `^`, `` ` ``, `{`, `|`, `}`, control and non-ASCII bytes, and a
+    /// `%` that starts no escape. A well-formed address comes back unchanged, byte for byte.
+    ///
+    ///     sendable("https://h/api/vesk.pl?find_guns=1&keywords=a b")   // "...keywords=a%20b"
+    static std::string sendable(std::string_view address);
+
+    /// Sends a whole stored address again as it stands (a favourite's re-run); only what could
+    /// not be sent at all is encoded (see sendable).
     void sendAddress(const std::string& address, pv::DisplayObject* owner, OnReply onReply,
                      OnFailure onFailure);
 

@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 
-#include "platform/display/Clip.h"
 #include "app/core/apiRequest.h"
+#include "platform/display/Clip.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +75,41 @@ TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo) {
     ASSERT_EQ(r.headers.size(), 1u);
     EXPECT_EQ(r.headers[0].name, "X-key");
     EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
+}
+
+TEST(ApiRequest, OnlyWhatCannotStandInAnAddressIsEncoded) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://h.test/api/vesk.pl?find_ammo=1&keywords=fmj%20case&x=", "same"},
+        {"https://h.test/api/vesk.pl?find_guns=1&keywords=lever action",
+         "https://h.test/api/vesk.pl?find_guns=1&keywords=lever%20action"},
+        {"https://h.test/?a=12\" shell", "https://h.test/?a=12%22%20shell"},
+        {"https://h.test/?shot=#4", "https://h.test/?shot=%234"},
+        {"https://h.test/?p=100%", "https://h.test/?p=100%25"},
+        {"https://h.test/?p=%zz%4", "https://h.test/?p=%25zz%254"},
+        {"https://h.test/?p=%2B%2b", "same"},
+        {"https://h.test/?a=<b>{c}|d^e`f\\g", "https://h.test/?a=%3Cb%3E%7Bc%7D%7Cd%5Ee%60f%5Cg"},
+        {"https://h.test/?n=caf\xC3\xA9\t", "https://h.test/?n=caf%C3%A9%09"},
+        {"", "same"},
+    };
+    for (auto& [stored, sent] : cases) {
+        SCOPED_TRACE(stored);
+        EXPECT_EQ(app::apiRequest::sendable(stored), sent == "same" ? stored : sent);
+    }
+}
+
+TEST(ApiRequest, AStoredAddressWithABlankIsSentEncodedNotRefused) {
+    AppWorld w;
+    app::apiRequest req(w.services);
+    Outcome out;
+    req.sendAddress(
+        "https://api.pluvenar.test/api/vesk.pl?find_magazines=1&keywords=20 round", nullptr,
+        [&](const app::apiRequest::Reply&) { ++out.replies; }, [&] { ++out.failures; });
+    ASSERT_EQ(w.http.requests().size(), 1u);
+    EXPECT_EQ(w.http.requests()[0].url,
+              "https://api.pluvenar.test/api/vesk.pl?find_magazines=1&keywords=20%20round");
+    w.http.respond(0, "[]");
+    w.deliver();
+    EXPECT_EQ(out.replies, 1);
 }
 
 TEST(ApiRequest, OutcomeForAScreenThatHasGoneIsDropped) {
