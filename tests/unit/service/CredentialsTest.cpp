@@ -74,10 +74,20 @@ struct AccessCase {
     const char* query;
     Access access;
 };
+const char* accessName(Access access) {
+    switch (access) {
+    case Access::Granted:
+        return "granted";
+    case Access::BadKey:
+        return "bad key";
+    case Access::BadPass:
+        return "bad pass";
+    }
+    return "unknown";
+}
 void PrintTo(const AccessCase& c, std::ostream* os) {
-    static const char* const accesses[] = {"granted", "bad key", "bad pass"};
     *os << c.name << ": header " << (c.header ? ::testing::PrintToString(*c.header) : "none") << ", query \""
-        << c.query << "\" is " << accesses[static_cast<int>(c.access)];
+        << c.query << "\" is " << accessName(c.access);
 }
 
 class ServiceAccess : public ::testing::TestWithParam<AccessCase> {};
