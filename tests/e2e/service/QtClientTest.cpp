@@ -139,6 +139,35 @@ struct FaultCase {
     int status;           // for replies
     const char* body;     // for replies: exact body, "" for any, "!json" for a body that is not JSON
 };
+const char* errorName(net::HttpError error) {
+    switch (error) {
+    case net::HttpError::None:
+        return "no";
+    case net::HttpError::Transport:
+        return "a transport";
+    case net::HttpError::Timeout:
+        return "a time-out";
+    case net::HttpError::TooLarge:
+        return "a too-large";
+    case net::HttpError::Tls:
+        return "a TLS";
+    case net::HttpError::Redirect:
+        return "a redirect";
+    }
+    return "an unknown";
+}
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.control << ") gives ";
+    const std::string body = c.body;
+    if (c.outcome == Outcome::Failure)
+        *os << errorName(c.error) << " failure";
+    else if (body == "!json")
+        *os << "status " << c.status << " with a body that is not JSON";
+    else if (body.empty())
+        *os << "status " << c.status << " with any body";
+    else
+        *os << "status " << c.status << " with body " << body;
+}
 
 class ServiceQtClientFault : public ServiceQtClient, public ::testing::WithParamInterface<FaultCase> {};
 

@@ -113,6 +113,17 @@ struct FaultCase {
     Seen seen;
     const char* body;
 };
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    static const char* const seen[] = {"a transport error",       "an HTML error",   "the exact body",
+                                       "a body that is not JSON", "an error member", "large JSON",
+                                       "a delayed reply"};
+    *os << c.mode;
+    if (*c.arg)
+        *os << ":" << c.arg;
+    *os << " gives " << seen[static_cast<int>(c.seen)];
+    if (c.seen == Seen::ExactBody)
+        *os << " \"" << c.body << "\"";
+}
 
 class ServiceHttpsFault : public ServiceHttps, public ::testing::WithParamInterface<FaultCase> {};
 

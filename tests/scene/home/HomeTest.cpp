@@ -70,6 +70,11 @@ struct LayoutCase {
     bool landscape;
     double width, height, favX, favY, tabX;
     bool tilesInOneRow;
+
+    std::string name() const { return landscape ? "Landscape" : "Portrait"; }
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) {
+        *os << c.name() << " " << c.width << "x" << c.height;
+    }
 };
 
 class HomeLayout : public Home, public ::testing::WithParamInterface<LayoutCase> {};
@@ -116,7 +121,8 @@ TEST_P(HomeLayout, PlacesTheTilesHeaderAndTabAndRecordsTheirRestPositions) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, HomeLayout,
                          ::testing::Values(LayoutCase{false, 640, 960, 0, 680, -640, false},
-                                           LayoutCase{true, 960, 640, -100, 442.35, -463.85, true}));
+                                           LayoutCase{true, 960, 640, -100, 442.35, -463.85, true}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(Home, ConstructionPlacesTheLogoHeaderAndTab) {
     load();
@@ -170,6 +176,11 @@ TEST_F(Home, LayoutsPlaceTheOpenDialogAndSharePanelAndTheBanner) {
 struct BannerCase {
     bool amazon;
     bool visibleAfterDialog;
+
+    std::string name() const { return amazon ? "AmazonEdition" : "StandardEdition"; }
+    friend void PrintTo(const BannerCase& c, std::ostream* os) {
+        *os << c.name() << (c.visibleAfterDialog ? ", banner back after a dialog" : ", banner stays hidden");
+    }
 };
 
 class HomeBanner : public Home, public ::testing::WithParamInterface<BannerCase> {};
@@ -184,7 +195,8 @@ TEST_P(HomeBanner, HiddenWhileAHomeDialogIsUpAndBackAfterItUnlessTheEditionHides
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, HomeBanner,
-                         ::testing::Values(BannerCase{false, true}, BannerCase{true, false}));
+                         ::testing::Values(BannerCase{false, true}, BannerCase{true, false}),
+                         [](const auto& info) { return info.param.name(); });
 
 // Product-line screens
 
@@ -192,6 +204,11 @@ struct LineCase {
     const char* tile;
     const char* screen;
     const char* page; // recorded on the tap, or empty
+
+    std::string name() const { return tile; }
+    friend void PrintTo(const LineCase& c, std::ostream* os) {
+        *os << c.tile << " opens " << c.screen << ", page \"" << c.page << "\"";
+    }
 };
 
 class HomeLine : public Home, public ::testing::WithParamInterface<LineCase> {};
@@ -242,11 +259,15 @@ INSTANTIATE_TEST_SUITE_P(Tiles, HomeLine,
                          ::testing::Values(LineCase{"ammoBtn", "ammoSelect", ""},
                                            LineCase{"magsBtn", "magsSearchForm", "/AppMagSearch"},
                                            LineCase{"gunsBtn", "gunsSearchForm", "/AppGunSearch"},
-                                           LineCase{"reloadBtn", "reloadType", ""}));
+                                           LineCase{"reloadBtn", "reloadType", ""}),
+                         [](const auto& info) { return info.param.name(); });
 
 struct CloseCase {
     const char* tile;
     bool byLogo;
+
+    std::string name() const { return std::string(tile) + (byLogo ? "_ByLogo" : "_ByBackControl"); }
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name(); }
 };
 
 class HomeClose : public Home, public ::testing::WithParamInterface<CloseCase> {};
@@ -309,7 +330,8 @@ TEST_P(HomeClose, ClosingByTheLogoOrTheBackControlLeavesTheSameState) {
 INSTANTIATE_TEST_SUITE_P(Closes, HomeClose,
                          ::testing::Values(CloseCase{"ammoBtn", true}, CloseCase{"ammoBtn", false},
                                            CloseCase{"magsBtn", true}, CloseCase{"gunsBtn", false},
-                                           CloseCase{"reloadBtn", true}, CloseCase{"reloadBtn", false}));
+                                           CloseCase{"reloadBtn", true}, CloseCase{"reloadBtn", false}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(Home, GoHomeWithNothingOpenChangesNothing) {
     load();
@@ -378,7 +400,8 @@ TEST_P(HomeNotice, NoStoredFavoritesShowsTheNoticeFor5000msAndMovesNothing) {
     EXPECT_EQ(w.pages().back(), "/AppFavs");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, HomeNotice, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Orientations, HomeNotice, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Landscape" : "Portrait"); });
 
 TEST_F(Home, SecondTapWhileTheNoticeIsUpAddsASecondNoticeWithItsOwnTime) {
     load();
@@ -467,6 +490,9 @@ TEST_F(Home, LandscapeOpeningMovesTheHeaderInToTheMiddle) {
 
 struct FavCloseCase {
     const char* how;
+
+    std::string name() const { return how; }
+    friend void PrintTo(const FavCloseCase& c, std::ostream* os) { *os << c.how; }
 };
 
 class HomeFavClose : public Home, public ::testing::WithParamInterface<FavCloseCase> {};
@@ -515,7 +541,8 @@ TEST_P(HomeFavClose, ClosingReplacesThePanelAndSlidesEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, HomeFavClose,
                          ::testing::Values(FavCloseCase{"release"}, FavCloseCase{"logo"},
-                                           FavCloseCase{"goHome"}));
+                                           FavCloseCase{"goHome"}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(Home, TheHomeLogoDoesNotCloseThePanelBeforeItsRowsAreBuilt) {
     load();
@@ -664,6 +691,13 @@ TEST_F(Home, TabLetGoOverTheBannerStopsFollowingTheFingerAndSettles) {
 struct ThrowCase {
     double speed; // units per second at the release
     double throwBy;
+
+    std::string name() const {
+        return std::string(speed < 0 ? "SpeedMinus" : "Speed") + std::to_string(std::lround(std::abs(speed)));
+    }
+    friend void PrintTo(const ThrowCase& c, std::ostream* os) {
+        *os << "speed " << c.speed << ", thrown by " << c.throwBy;
+    }
 };
 
 class TabThrow : public Home, public ::testing::WithParamInterface<ThrowCase> {};
@@ -686,7 +720,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, TabThrow,
                                            ThrowCase{-20, 0}, ThrowCase{30, 40}, ThrowCase{-30, -40},
                                            ThrowCase{100, 100}, ThrowCase{-100, -100}, ThrowCase{150, 100},
                                            ThrowCase{-150, -100}, ThrowCase{200, 300}, ThrowCase{-200, -300},
-                                           ThrowCase{250, 300}, ThrowCase{-250, -300}));
+                                           ThrowCase{250, 300}, ThrowCase{-250, -300}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(Home, TabLetGoWithNoTimeAndNoTravelIsNotThrown) {
     load();

@@ -360,6 +360,13 @@ TEST_F(Picker, ATapDuringAFlickStopsTheListAndPicksTheRowUnderTheFinger) {
 struct FlickCase {
     double speed; // units per second at the release, positive downward
     double moveBy;
+
+    std::string name() const {
+        return std::string(speed < 0 ? "SpeedMinus" : "Speed") + std::to_string(std::lround(std::abs(speed)));
+    }
+    friend void PrintTo(const FlickCase& c, std::ostream* os) {
+        *os << "speed " << c.speed << ", moved by " << c.moveBy;
+    }
 };
 
 class PickerFlick : public Picker, public ::testing::WithParamInterface<FlickCase> {};
@@ -391,7 +398,8 @@ INSTANTIATE_TEST_SUITE_P(Speeds, PickerFlick,
                          ::testing::Values(FlickCase{0, 0}, FlickCase{150, 0}, FlickCase{-199, 0},
                                            FlickCase{200, 100}, FlickCase{390, 100}, FlickCase{-200, -100},
                                            FlickCase{-399, -100}, FlickCase{400, 300}, FlickCase{1000, 300},
-                                           FlickCase{-400, -300}, FlickCase{-2000, -300}));
+                                           FlickCase{-400, -300}, FlickCase{-2000, -300}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST_F(Picker, ReleaseWithNoTimeAndNoTravelLeavesTheListWhereItIs) {
     load();

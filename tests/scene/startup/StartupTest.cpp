@@ -243,6 +243,16 @@ struct LaunchCase {
     bool reviewLeft;
     int after;
     bool prompt;
+
+    std::string name() const {
+        if (!stored)
+            return "NothingStored";
+        return "Stored" + std::to_string(*stored) + (reviewLeft ? "ReviewLeft" : "");
+    }
+    friend void PrintTo(const LaunchCase& c, std::ostream* os) {
+        *os << c.name() << ", then launchCount " << c.after
+            << (c.prompt ? " and a prompt" : " and no prompt");
+    }
 };
 
 class LaunchCount : public ::testing::TestWithParam<LaunchCase> {};
@@ -269,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, LaunchCount,
                                            LaunchCase{7, false, 8, false}, LaunchCase{8, false, 9, true},
                                            LaunchCase{8, true, 9, false}, LaunchCase{9, false, 10, false},
                                            LaunchCase{14, false, 15, true}, LaunchCase{20, false, 21, true},
-                                           LaunchCase{50, false, 51, true}, LaunchCase{50, true, 51, false}));
+                                           LaunchCase{50, false, 51, true}, LaunchCase{50, true, 51, false}),
+                         [](const auto& info) { return info.param.name(); });
 
 TEST(Startup, ReviewYesRemembersAndOpensTheStoreLink) {
     AppWorld w;

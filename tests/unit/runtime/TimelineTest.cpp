@@ -92,7 +92,8 @@ TEST_P(StopsItself, AtFrameFiftyWhileItsEveryFrameHandlerGoesOn) {
     EXPECT_EQ(seen.size(), 149u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByArtOrByScript, StopsItself, ::testing::Values("artLoader", "scriptedLoader"));
+INSTANTIATE_TEST_SUITE_P(ByArtOrByScript, StopsItself, ::testing::Values("artLoader", "scriptedLoader"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(Timeline, FrameOneIsShownAtCreation) {
     Clip* loader = make("artLoader");

@@ -1,5 +1,7 @@
 #include "service/Api.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace pv::service {
@@ -31,6 +33,12 @@ struct ShapeCase {
     enum { Values, Records, Groups, GroupObject } shape;
     std::vector<std::string> recordKeys;
 };
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    static const char* const shapes[] = {"values", "records", "groups", "group object"};
+    *os << c.query << " gives " << shapes[c.shape];
+    for (std::size_t i = 0; i < c.recordKeys.size(); ++i)
+        *os << (i == 0 ? " of " : ", ") << c.recordKeys[i];
+}
 
 class ServiceApiShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -105,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ShapeCase::Records,
                   {"id", "descr", "mfg_name", "retailer_name", "price", "cpr", "cp", "num_rounds", "count",
                    "grains", "shot_size", "shipping", "casing", "ammo_condition", "purchaselimit", "url",
-                   "date"}}));
+                   "date"}}),
+    [](const auto& info) { return testing::caseName(info.param.query); });
 
 TEST(ServiceApi, CaliberGroupsCoverOneGunAndFlagPopular) {
     const auto handgun = ask("list_calibers=1&gun=handgun");

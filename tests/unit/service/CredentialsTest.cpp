@@ -44,10 +44,14 @@ TEST(ServiceCredentials, RandomTextIsAlphanumericAndFresh) {
 }
 
 struct FormCase {
+    const char* name;
     const char* text;
     std::size_t length;
     bool ok;
 };
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.text << "\" of length " << c.length << (c.ok ? " passes" : " fails");
+}
 
 class ServiceCredentialForm : public ::testing::TestWithParam<FormCase> {};
 
@@ -56,11 +60,13 @@ TEST_P(ServiceCredentialForm, Checks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ServiceCredentialForm,
-                         ::testing::Values(FormCase{"Ab3dE6gH9jK", 11, true},
-                                           FormCase{"Ab3dE6gH9j", 11, false},
-                                           FormCase{"Ab3dE6gH9jKL", 11, false},
-                                           FormCase{"Ab3dE6gH9j-", 11, false},
-                                           FormCase{"Ab3dE6gH9j ", 11, false}, FormCase{"", 0, true}));
+                         ::testing::Values(FormCase{"Exact", "Ab3dE6gH9jK", 11, true},
+                                           FormCase{"OneShort", "Ab3dE6gH9j", 11, false},
+                                           FormCase{"OneLong", "Ab3dE6gH9jKL", 11, false},
+                                           FormCase{"Dash", "Ab3dE6gH9j-", 11, false},
+                                           FormCase{"Space", "Ab3dE6gH9j ", 11, false},
+                                           FormCase{"EmptyOfLengthZero", "", 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AccessCase {
     const char* name;
@@ -68,6 +74,21 @@ struct AccessCase {
     const char* query;
     Access access;
 };
+const char* accessName(Access access) {
+    switch (access) {
+    case Access::Granted:
+        return "granted";
+    case Access::BadKey:
+        return "bad key";
+    case Access::BadPass:
+        return "bad pass";
+    }
+    return "unknown";
+}
+void PrintTo(const AccessCase& c, std::ostream* os) {
+    *os << c.name << ": header " << (c.header ? ::testing::PrintToString(*c.header) : "none") << ", query \""
+        << c.query << "\" is " << accessName(c.access);
+}
 
 class ServiceAccess : public ::testing::TestWithParam<AccessCase> {};
 

@@ -1,5 +1,7 @@
 #include "service/FaultPlan.h"
 
+#include "CaseName.h"
+
 #include <gtest/gtest.h>
 
 namespace pv::service {
@@ -13,6 +15,15 @@ struct ParseCase {
     long arg;
     std::optional<long> remaining;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << "\"" << c.text << "\"";
+    if (!c.ok) {
+        *os << " is refused";
+        return;
+    }
+    *os << " is " << c.family << " " << faultModeName(c.mode) << " arg " << c.arg
+        << (c.remaining ? ", " + std::to_string(*c.remaining) + " left" : std::string(" until cleared"));
+}
 
 class ServiceFaultParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -59,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"all=delay:-5", false, "", FaultMode::Close, 0, std::nullopt},
                       ParseCase{"all=delay:5s", false, "", FaultMode::Close, 0, std::nullopt},
                       ParseCase{"all=html@0", false, "", FaultMode::Close, 0, std::nullopt},
-                      ParseCase{"all=html@", false, "", FaultMode::Close, 0, std::nullopt}));
+                      ParseCase{"all=html@", false, "", FaultMode::Close, 0, std::nullopt}),
+    [](const auto& info) { return testing::caseName(info.param.text); });
 
 FaultRule rule(const char* text) {
     std::string error;

@@ -1,6 +1,8 @@
 #include "service/OfferFilter.h"
 #include "service/Api.h"
 
+#include "CaseName.h"
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -65,6 +67,9 @@ struct NarrowCase {
     std::string value;
     std::function<bool(const Offer&)> holds;
 };
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.key << "=" << c.value;
+}
 
 class ServiceOfferFilterNarrow : public ::testing::TestWithParam<NarrowCase> {};
 
@@ -213,6 +218,9 @@ struct EmptyCase {
     const char* name;
     std::string raw;
 };
+void PrintTo(const EmptyCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.raw;
+}
 
 class ServiceOfferFilterEmpty : public ::testing::TestWithParam<EmptyCase> {};
 
@@ -245,7 +253,15 @@ struct IdCase {
     const char* text;
     double id;
     bool matches;
+
+    std::string name() const {
+        return testing::caseName(*text ? text : "empty") + "_vs_" +
+               testing::caseName(::testing::PrintToString(id));
+    }
 };
+void PrintTo(const IdCase& c, std::ostream* os) {
+    *os << "filter \"" << c.text << "\" " << (c.matches ? "matches " : "does not match ") << c.id;
+}
 
 class ServiceIdFilter : public ::testing::TestWithParam<IdCase> {};
 
@@ -258,14 +274,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceIdFilter,
                                            IdCase{"101", 101, true}, IdCase{"101", 102, false},
                                            IdCase{"101.0", 101, true}, IdCase{"NaN", 101, false},
                                            IdCase{"abc", 0, false}, IdCase{"7.5", 7.5, true},
-                                           IdCase{"10x", 10, false}));
+                                           IdCase{"10x", 10, false}),
+                         [](const auto& info) { return info.param.name(); });
 
 struct KeywordCase {
+    const char* name;
     const char* text;
     const char* include;
     const char* exclude;
     bool matches;
 };
+void PrintTo(const KeywordCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.text << "\" with include \"" << c.include << "\" and exclude \"" << c.exclude
+        << "\"" << (c.matches ? " matches" : " does not match");
+}
 
 class ServiceKeywords : public ::testing::TestWithParam<KeywordCase> {};
 
@@ -274,23 +296,30 @@ TEST_P(ServiceKeywords, Matches) {
     EXPECT_EQ(matchesKeywords(c.text, c.include, c.exclude), c.matches) << c.include << " / " << c.exclude;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServiceKeywords,
-                         ::testing::Values(KeywordCase{"Arcwell 9x19mm 115gr FMJ", "", "", true},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "fmj", "", true},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "FMJ arcwell", "", true},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "fmj jhp", "", false},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "", "jhp", true},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "", "jhp Fmj", false},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "  115gr  ", " ", true},
-                                           KeywordCase{"Kell & Moray .22 LR", "&", "", true},
-                                           KeywordCase{"Arcwell 9x19mm 115gr FMJ", "arcwell", "arcwell",
-                                                       false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceKeywords,
+    ::testing::Values(KeywordCase{"NoKeywords", "Arcwell 9x19mm 115gr FMJ", "", "", true},
+                      KeywordCase{"IncludeInAnotherCase", "Arcwell 9x19mm 115gr FMJ", "fmj", "", true},
+                      KeywordCase{"IncludeEveryWord", "Arcwell 9x19mm 115gr FMJ", "FMJ arcwell", "", true},
+                      KeywordCase{"IncludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "fmj jhp", "", false},
+                      KeywordCase{"ExcludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp", true},
+                      KeywordCase{"ExcludeAPresentWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp Fmj", false},
+                      KeywordCase{"SpacesAroundWords", "Arcwell 9x19mm 115gr FMJ", "  115gr  ", " ", true},
+                      KeywordCase{"IncludeASign", "Kell & Moray .22 LR", "&", "", true},
+                      KeywordCase{"ExcludeBeatsInclude", "Arcwell 9x19mm 115gr FMJ", "arcwell", "arcwell",
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LotCase {
+    const char* name;
     int rounds;
     const char* lot;
     bool matches;
 };
+void PrintTo(const LotCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.rounds << " rounds " << (c.matches ? "match" : "do not match") << " lot \""
+        << c.lot << "\"";
+}
 
 class ServiceLotSize : public ::testing::TestWithParam<LotCase> {};
 
@@ -299,19 +328,31 @@ TEST_P(ServiceLotSize, Matches) {
         << GetParam().rounds << " in " << GetParam().lot;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServiceLotSize,
-                         ::testing::Values(LotCase{50, "", true}, LotCase{50, "50", true},
-                                           LotCase{20, "50", false}, LotCase{1, "1-100", true},
-                                           LotCase{100, "1-100", true}, LotCase{101, "1-100", false},
-                                           LotCase{250, "250-500", true}, LotCase{1000, "1000+", true},
-                                           LotCase{999, "1000+", false}, LotCase{50, "fifty", false},
-                                           LotCase{50, "-", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceLotSize,
+    ::testing::Values(LotCase{"AnyLot", 50, "", true}, LotCase{"ExactLot", 50, "50", true},
+                      LotCase{"OtherLot", 20, "50", false}, LotCase{"RangeStart", 1, "1-100", true},
+                      LotCase{"RangeEnd", 100, "1-100", true}, LotCase{"PastTheRange", 101, "1-100", false},
+                      LotCase{"LaterRangeStart", 250, "250-500", true},
+                      LotCase{"OpenRangeStart", 1000, "1000+", true},
+                      LotCase{"BeforeTheOpenRange", 999, "1000+", false},
+                      LotCase{"WordLot", 50, "fifty", false}, LotCase{"DashLot", 50, "-", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ShippingCase {
     const char* shipping;
     const char* filter;
     bool matches;
+
+    std::string name() const {
+        return testing::caseName(*shipping ? shipping : "unset") + "_for_" +
+               testing::caseName(*filter ? filter : "any");
+    }
 };
+void PrintTo(const ShippingCase& c, std::ostream* os) {
+    *os << "shipping \"" << c.shipping << "\" " << (c.matches ? "matches" : "does not match") << " filter \""
+        << c.filter << "\"";
+}
 
 class ServiceShipping : public ::testing::TestWithParam<ShippingCase> {};
 
@@ -328,12 +369,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ShippingCase{"average", "average", false}, ShippingCase{"average", "high", true},
                       ShippingCase{"high", "high", false}, ShippingCase{"high", "highest", true},
                       ShippingCase{"highest", "highest", false}, ShippingCase{"", "highest", false},
-                      ShippingCase{"low", "cheap", false}));
+                      ShippingCase{"low", "cheap", false}),
+    [](const auto& info) { return info.param.name(); });
 
 struct LimitCase {
+    const char* name;
     nlohmann::json limit;
     bool set;
 };
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.limit.dump() << (c.set ? " is a limit" : " is no limit");
+}
 
 class ServicePurchaseLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -341,12 +387,15 @@ TEST_P(ServicePurchaseLimit, Set) {
     EXPECT_EQ(hasPurchaseLimit(GetParam().limit), GetParam().set) << GetParam().limit;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServicePurchaseLimit,
-                         ::testing::Values(LimitCase{0, false}, LimitCase{"0", false}, LimitCase{"", false},
-                                           LimitCase{nullptr, false}, LimitCase{"0.0", false},
-                                           LimitCase{"  ", false}, LimitCase{false, false},
-                                           LimitCase{2, true}, LimitCase{"5", true}, LimitCase{"two", true},
-                                           LimitCase{" 3 ", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServicePurchaseLimit,
+    ::testing::Values(LimitCase{"NumberZero", 0, false}, LimitCase{"TextZero", "0", false},
+                      LimitCase{"EmptyText", "", false}, LimitCase{"Null", nullptr, false},
+                      LimitCase{"TextZeroPointZero", "0.0", false}, LimitCase{"Spaces", "  ", false},
+                      LimitCase{"False", false, false}, LimitCase{"NumberTwo", 2, true},
+                      LimitCase{"TextFive", "5", true}, LimitCase{"Word", "two", true},
+                      LimitCase{"PaddedThree", " 3 ", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pv::service

@@ -6,9 +6,17 @@ namespace pv::service {
 namespace {
 
 struct ParseCase {
+    const char* name;
     const char* raw;
     std::vector<Query::Pair> pairs;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    // Written out by hand: the library's printer breaks the line after text that is not ASCII.
+    *os << c.name << ": \"" << c.raw << "\" gives {";
+    for (const auto& [key, value] : c.pairs)
+        *os << " " << key << ": \"" << value << "\"";
+    *os << " }";
+}
 
 class ServiceQueryParse : public ::testing::TestWithParam<ParseCase> {};
 
@@ -20,20 +28,27 @@ TEST_P(ServiceQueryParse, KeepsOrderAndDecodes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceQueryParse,
     ::testing::Values(
-        ParseCase{"", {}},
-        ParseCase{"list_calibers=1&gun=handgun", {{"list_calibers", "1"}, {"gun", "handgun"}}},
+        ParseCase{"Empty", "", {}},
+        ParseCase{"TwoPairs", "list_calibers=1&gun=handgun", {{"list_calibers", "1"}, {"gun", "handgun"}}},
         // The order is the order sent, not sorted.
         ParseCase{
+            "OrderAsSent",
             "find_ammo=1&gun=rifle&grains=0&caliber_id=0&mfg_id=0",
             {{"find_ammo", "1"}, {"gun", "rifle"}, {"grains", "0"}, {"caliber_id", "0"}, {"mfg_id", "0"}}},
-        ParseCase{"type=&include_kw=&x", {{"type", ""}, {"include_kw", ""}, {"x", ""}}},
-        ParseCase{"a=1&&b=2&", {{"a", "1"}, {"b", "2"}}},
-        ParseCase{"include_kw=hollow%20point%26more", {{"include_kw", "hollow point&more"}}},
-        ParseCase{"rounds=1000%2B&shell_length=2-3%2F4%22",
+        ParseCase{"EmptyValues", "type=&include_kw=&x", {{"type", ""}, {"include_kw", ""}, {"x", ""}}},
+        ParseCase{"EmptyPairsSkipped", "a=1&&b=2&", {{"a", "1"}, {"b", "2"}}},
+        ParseCase{"EscapedSpaceAndAmpersand",
+                  "include_kw=hollow%20point%26more",
+                  {{"include_kw", "hollow point&more"}}},
+        ParseCase{"EscapedPlusSlashAndQuote",
+                  "rounds=1000%2B&shell_length=2-3%2F4%22",
                   {{"rounds", "1000+"}, {"shell_length", "2-3/4\""}}},
-        ParseCase{"kw=a+b", {{"kw", "a b"}}}, ParseCase{"kw=caf%C3%A9", {{"kw", "caf\xC3\xA9"}}},
-        ParseCase{"kw=100%&k2=%zz%4", {{"kw", "100%"}, {"k2", "%zz%4"}}}, ParseCase{"v=a=b", {{"v", "a=b"}}},
-        ParseCase{"%6Bey=1", {{"key", "1"}}}));
+        ParseCase{"PlusIsASpace", "kw=a+b", {{"kw", "a b"}}},
+        ParseCase{"EscapedUtf8", "kw=caf%C3%A9", {{"kw", "caf\xC3\xA9"}}},
+        ParseCase{"BrokenEscapesKept", "kw=100%&k2=%zz%4", {{"kw", "100%"}, {"k2", "%zz%4"}}},
+        ParseCase{"EqualsInTheValue", "v=a=b", {{"v", "a=b"}}},
+        ParseCase{"EscapedKey", "%6Bey=1", {{"key", "1"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServiceQuery, FamilyIsTheFirstKeyWhateverItsValue) {
     EXPECT_EQ(Query::parse("list_popular_calibers=15").family(), "list_popular_calibers");
@@ -51,9 +66,13 @@ TEST(ServiceQuery, GetTakesTheFirstOfRepeatedKeys) {
 }
 
 struct RedactCase {
+    const char* name;
     const char* raw;
     const char* logged;
 };
+void PrintTo(const RedactCase& c, std::ostream* os) {
+    *os << c.name << ": \"" << c.raw << "\" is logged as \"" << c.logged << "\"";
+}
 
 class ServiceQueryRedact : public ::testing::TestWithParam<RedactCase> {};
 
@@ -61,13 +80,15 @@ TEST_P(ServiceQueryRedact, HidesThePassValue) {
     EXPECT_EQ(redactQuery(GetParam().raw), GetParam().logged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ServiceQueryRedact,
-                         ::testing::Values(RedactCase{"find_ammo=1&gun=rifle&caliber_id=45&pw=Ab3dE6gH9jK",
-                                                      "find_ammo=1&gun=rifle&caliber_id=45&pw=***"},
-                                           RedactCase{"pw=secret&a=1", "pw=***&a=1"},
-                                           RedactCase{"%70w=secret", "%70w=***"},
-                                           RedactCase{"pwd=kept&xpw=kept", "pwd=kept&xpw=kept"},
-                                           RedactCase{"a=1&b=", "a=1&b="}, RedactCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ServiceQueryRedact,
+    ::testing::Values(RedactCase{"PassLast", "find_ammo=1&gun=rifle&caliber_id=45&pw=Ab3dE6gH9jK",
+                                 "find_ammo=1&gun=rifle&caliber_id=45&pw=***"},
+                      RedactCase{"PassFirst", "pw=secret&a=1", "pw=***&a=1"},
+                      RedactCase{"EscapedPassKey", "%70w=secret", "%70w=***"},
+                      RedactCase{"LookalikeKeysKept", "pwd=kept&xpw=kept", "pwd=kept&xpw=kept"},
+                      RedactCase{"NoPass", "a=1&b=", "a=1&b="}, RedactCase{"Empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace pv::service

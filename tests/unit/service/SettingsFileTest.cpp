@@ -34,6 +34,9 @@ struct KeyCase {
     const char* key;
     std::function<bool(const nlohmann::ordered_json&)> valid;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.key;
+}
 
 class ServiceSettingsKey : public ::testing::TestWithParam<KeyCase> {};
 
