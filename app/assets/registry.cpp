@@ -5,16 +5,18 @@
 
 namespace app {
 
-void registerControlsClasses(pv::Runtime& rt);
+void registerControlsClasses(pv::Runtime& rt, appContext& ctx);
 void registerSaveClasses(pv::Runtime& rt, appContext& ctx);
 void registerResultsClasses(pv::Runtime& rt, appContext& ctx);
+void registerKeywordClasses(pv::Runtime& rt);
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx);
 void registerShellClasses(pv::Runtime& rt, appContext& ctx);
 
 void registerAppClasses(pv::Runtime& rt, appContext& ctx) {
-    registerControlsClasses(rt);
+    registerControlsClasses(rt, ctx);
     registerSaveClasses(rt, ctx);
     registerResultsClasses(rt, ctx);
+    registerKeywordClasses(rt);
     registerFavoritesClasses(rt, ctx);
     registerShellClasses(rt, ctx);
 }

@@ -1,14 +1,17 @@
 #include "app/controls/listGlow.h"
 #include "app/controls/listItems.h"
 #include "app/controls/listRow.h"
+#include "app/controls/moreOpsBtn.h"
 #include "app/controls/myBtn.h"
 #include "app/controls/pickerList.h"
+#include "app/core/appContext.h"
 #include "platform/display/Runtime.h"
 
 namespace app {
 
 // Links the classes of this part of the app to their drawn clips.
-void registerControlsClasses(pv::Runtime& rt) {
+void registerControlsClasses(pv::Runtime& rt, appContext& ctx) {
+    registerWith<moreOpsBtn>(rt, "moreOpsBtn", ctx);
     rt.registerClass<myBtn>("myBtn");
     rt.registerClass<listGlow>("listGlow");
     rt.registerClass<pickerList>("pickerList");

@@ -2,6 +2,7 @@
 
 #include "app/core/appContext.h"
 #include "app/core/startScreenStatics.h"
+#include "app/core/synthetic.h"
 #include "app/favorites/favBar.h"
 #include "platform/display/Runtime.h"
 #include "platform/display/TextField.h"
@@ -58,12 +59,8 @@ void favoritesPanel::layout(bool landscape) {
 void favoritesPanel::turned() {
     pv::Clip* header = m_favBtn.get();
     pv::DisplayObject* back = header ? header->find("backBtn") : nullptr;
-    if (!back)
-        return; // a closed panel does not listen there
-    pv::Rect b =
-        back->bounds(back->stage() ? static_cast<const pv::DisplayObject*>(back->stage()) : back->root());
-    pv::PointerEvent release(std::string(pv::EventType::PointerUp), b.x + b.width / 2, b.y + b.height / 2);
-    back->dispatchEvent(release);
+    if (back)
+        sendRelease(*back); // a closed panel does not listen there
 }
 
 void favoritesPanel::listenToMyFav() {

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication qapp(argc, argv);
     constexpr int width = 1080, height = 1920;
-    resultsTest::QtWorld w(width, height);
+    scene::QtWorld w(width, height);
     w.stores.open("appData").set("FeaturesDemo", "done");
     const std::string reply = resultsTest::offersText(104, [](int i, pv::json::Value& o) {
         static const char* casings[] = {"brass", "steel", "aluminum", "plastic"};

@@ -9,11 +9,11 @@
 #include "QtWorld.h"
 #include "ResultsFixture.h"
 
-#include "platform/display/TextField.h"
+#include "app/results/newFeaturesDemo.h"
 #include "app/save/addFavBtn.h"
 #include "app/save/saveFavorite.h"
+#include "platform/display/TextField.h"
 #include "platform/qt/display/StageScreenshot.h"
-#include "app/results/newFeaturesDemo.h"
 
 #include <QGuiApplication>
 
@@ -24,7 +24,7 @@
 
 namespace {
 
-using resultsTest::QtWorld;
+using scene::QtWorld;
 
 // Offers that look like the service's: mixed brands, codes and prices.
 std::string fixtureReply(const std::string& screen, int n) {

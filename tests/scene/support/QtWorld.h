@@ -1,7 +1,7 @@
 #pragma once
 
 // The whole app on the Qt backend, offscreen, with the scene tests' scripted service and memory
-// stores: for rendering the results screens to PNG and for measuring them at a device's size.
+// stores: for rendering screens to PNG and for measuring them at a device's size.
 
 #include "AppWorld.h"
 
@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace resultsTest {
+namespace scene {
 
 class QtWorld {
 public:
@@ -77,4 +77,4 @@ public:
     std::unique_ptr<app::resultsOpener> opener = std::make_unique<app::resultsOpener>();
 };
 
-} // namespace resultsTest
+} // namespace scene

@@ -1,0 +1,11 @@
+#include "app/search/ammo/keywordsWindow.h"
+#include "platform/display/Runtime.h"
+
+namespace app {
+
+// Links the keyword window to its drawn clip.
+void registerKeywordClasses(pv::Runtime& rt) {
+    rt.registerClass<keywordsWindow>("keywordsWindow");
+}
+
+} // namespace app

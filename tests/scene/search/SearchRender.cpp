@@ -1,0 +1,103 @@
+// Renders the search screens' shared dialogs to PNG with the Qt backend offscreen, so they can be
+// looked at as the app shows them:
+//
+//     search_render OUT_DIR
+//
+// Writes keywords-*.png (empty, filled, at the limit) and more-options-tip-*.png in portrait and
+// landscape.
+
+#include "QtWorld.h"
+
+#include "app/search/ammo/keywordsOpener.h"
+#include "app/search/ammo/keywordsWindow.h"
+#include "platform/display/TextField.h"
+#include "platform/qt/display/StageScreenshot.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace {
+
+void shot(scene::QtWorld& w, const std::string& dir, const std::string& name) {
+    bool wide = w.rt->stage().stageWidth() > w.rt->stage().stageHeight();
+    std::string path = dir + "/" + name + (wide ? "-landscape" : "-portrait") + ".png";
+    bool ok = pv::qt::renderStageToPng(*w.rt, wide ? 1920 : 1080, wide ? 1080 : 1920, path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+}
+
+// A form-like layer where the home screen puts its screens, with a keywords bar.
+struct formStandIn {
+    pv::Clip* form = nullptr;
+    pv::Clip* bar = nullptr;
+    app::keywordsOpener opener;
+
+    explicit formStandIn(scene::QtWorld& w) {
+        auto layer = pv::Owned<pv::Clip>(new pv::Clip(*w.rt));
+        auto chooser = pv::Owned<pv::Clip>(new pv::Clip(*w.rt));
+        chooser->setPosition(3, 216);
+        form = w.home().addChild(std::move(chooser))->addChild(std::move(layer));
+        auto drawn = w.rt->createAs<pv::Clip>("keywordsBar");
+        drawn->setName("keywords");
+        drawn->setPosition(37, 150);
+        bar = form->addChild(std::move(drawn));
+    }
+};
+
+void both(const std::string& dir, const std::string& name,
+          const std::function<void(scene::QtWorld&, formStandIn&)>& setUp) {
+    for (bool landscape : {false, true}) {
+        scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
+        formStandIn f(w);
+        setUp(w, f);
+        w.advance(1200);
+        shot(w, dir, name);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: search_render OUT_DIR\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication qapp(argc, argv);
+    const std::string dir = argv[1];
+
+    both(dir, "keywords-bar", [](scene::QtWorld&, formStandIn& f) {
+        f.opener.includeWords = "hollow point";
+        f.opener.excludeWords = "steel case";
+        f.opener.open(*f.form->parent(), *f.bar);
+        if (auto* window = f.opener.window())
+            if (window->doneBtn) {
+                pv::PointerEvent up(std::string(pv::EventType::PointerUp), 0, 0);
+                window->doneBtn->dispatchEvent(up);
+            }
+    });
+    both(dir, "keywords", [](scene::QtWorld&, formStandIn& f) { f.opener.open(*f.form->parent(), *f.bar); });
+    both(dir, "keywords-filled", [](scene::QtWorld&, formStandIn& f) {
+        f.opener.includeWords = "hollow point";
+        f.opener.excludeWords = "steel case";
+        f.opener.open(*f.form->parent(), *f.bar);
+    });
+    both(dir, "keywords-limit", [](scene::QtWorld& w, formStandIn& f) {
+        f.opener.open(*f.form->parent(), *f.bar);
+        auto* window = f.opener.window();
+        window->includeWords->setText("one two three four five six seven eight nine ten eleven");
+        w.rt->stage().setFocus(window->includeWords);
+        w.rt->keyUp(65);
+    });
+    both(dir, "more-options-tip", [](scene::QtWorld& w, formStandIn& f) {
+        w.stores.open("appData").set("launchCount", 9);
+        auto tile = w.rt->createAs<pv::Clip>("moreOpsBtn");
+        tile->setName("advancedBtn");
+        tile->setPosition(37, 380);
+        f.form->addChild(std::move(tile));
+    });
+    return 0;
+}
