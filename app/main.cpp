@@ -13,6 +13,7 @@
 #include "platform/display/AssetLibrary.h"
 #include "platform/qt/device/QtDevice.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 #include "platform/qt/display/StageWindow.h"
 #include "platform/qt/net/QtHttpClient.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     QCoreApplication::setApplicationName("pluvenar");
 
