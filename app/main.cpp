@@ -1,8 +1,9 @@
 // The Pluvenar app on a desktop or device: Qt window, real network, stores on disk.
 //
 //   pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH]
-//            [--screenshot FILE [--screenshot-size WxH]]
+//            [--screenshot FILE [--screenshot-size WxH]] [-h | --help]
 //
+// The arguments are read before Qt starts, so --help needs no display.
 // With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
 // stage to FILE as a PNG, prints its path and exits.
 
@@ -14,6 +15,7 @@
 #include "platform/display/AssetLibrary.h"
 #include "platform/qt/device/QtDevice.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 #include "platform/qt/display/StageWindow.h"
 #include "platform/qt/net/QtHttpClient.h"
@@ -30,11 +32,22 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
 
+const char* const kUsage = "usage: pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH] "
+                           "[--screenshot FILE [--screenshot-size WxH]] [-h | --help]\n";
+
+// QGuiApplication's own options that take a value; it takes them out of the arguments once it
+// starts, after they have been read here.
+const std::set<std::string> kQtOptionsWithValue = {
+    "-platform",    "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry",
+    "-qwindowicon", "-qwindowtitle",       "-session",       "-display"};
+
 struct Options {
+    bool help = false;
     std::string settings;
     std::string data;
     std::string assets = app::defaultAssetsFolder();
@@ -52,7 +65,11 @@ std::optional<Options> parseArgs(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
-        if (a == "--settings")
+        if (a == "-h" || a == "--help")
+            o.help = true;
+        else if (kQtOptionsWithValue.count(a) > 0)
+            ++i; // the option and its value are Qt's
+        else if (a == "--settings")
             o.settings = value();
         else if (a == "--data")
             o.data = value();
@@ -66,7 +83,7 @@ std::optional<Options> parseArgs(int argc, char** argv) {
         else if (a == "--screenshot-size") {
             if (!parseSize(value(), o.shotWidth, o.shotHeight))
                 return std::nullopt;
-        } else if (a.rfind("-", 0) == 0 && a != "-platform")
+        } else if (a.rfind("-", 0) == 0)
             return std::nullopt;
     }
     return o;
@@ -75,14 +92,18 @@ std::optional<Options> parseArgs(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication qapp(argc, argv);
-    QCoreApplication::setApplicationName("pluvenar");
     auto options = parseArgs(argc, argv);
     if (!options) {
-        std::cerr << "usage: pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH] "
-                     "[--screenshot FILE [--screenshot-size WxH]]\n";
+        std::cerr << kUsage;
         return 2;
     }
+    if (options->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    pv::qt::ensureRuntimeFolder();
+    QGuiApplication qapp(argc, argv);
+    QCoreApplication::setApplicationName("pluvenar");
 
     std::filesystem::path settingsPath =
         options->settings.empty() ? pv::settings::defaultPath() : std::filesystem::path(options->settings);

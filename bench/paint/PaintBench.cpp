@@ -11,6 +11,8 @@
 #include "platform/qt/display/Painter.h"
 #include "platform/qt/display/QtDisplayBackend.h"
 
+#include "platform/qt/display/RuntimeFolder.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -229,6 +231,7 @@ private:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Listing l;

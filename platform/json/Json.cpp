@@ -6,14 +6,22 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <vector>
 
 namespace pv::json {
 
 namespace {
 
-// Deepest nesting of arrays and objects in the text, counting brackets outside strings. It stops
-// as soon as the limit is passed, so a hostile "[[[[..." costs one pass and no recursion.
-bool nestingWithin(std::string_view text, int maxDepth) {
+// What one linear scan outside strings tells before anything is built.
+struct TextScan {
+    bool tooDeep = false;
+    bool minusZero = false; // a "-0" without fraction or exponent
+};
+
+// Counts the nesting of arrays and objects by their brackets outside strings. It stops as soon as
+// the limit is passed, so a hostile "[[[[..." costs one pass and no recursion.
+TextScan scanText(std::string_view text, int maxDepth) {
+    TextScan scan;
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -28,19 +36,127 @@ bool nestingWithin(std::string_view text, int maxDepth) {
             inString = true;
         } else if (c == '[' || c == '{') {
             if (++depth > maxDepth) {
-                return false;
+                scan.tooDeep = true;
+                return scan;
             }
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '0') {
+            const char after = i + 2 < text.size() ? text[i + 2] : ' ';
+            scan.minusZero = scan.minusZero || (after != '.' && after != 'e' && after != 'E');
         }
     }
-    return true;
+    return scan;
+}
+
+// nlohmann reads "-0" as the integer 0 (it keeps whole numbers exact), but JSON.parse gives
+// negative zero. Whole numbers without a sign are read as unsigned, so a signed integer 0 can
+// only come from "-0". (The parser's per-value callback would do this too, but it makes the
+// parse quadratic in the length of an array of objects.)
+void readMinusZeros(Value& root) {
+    std::vector<Value*> pending{&root};
+    while (!pending.empty()) {
+        Value* value = pending.back();
+        pending.pop_back();
+        if (value->type() == Value::value_t::number_integer && value->get<std::int64_t>() == 0) {
+            *value = -0.0;
+        } else if (value->is_structured()) {
+            for (auto& item : *value) {
+                pending.push_back(&item);
+            }
+        }
+    }
+}
+
+// A string as JSON.stringify quotes it; invalid UTF-8 is first replaced as a browser decodes it.
+void writeString(std::string& out, std::string_view raw) {
+    std::string valid;
+    if (!text::isValidUtf8(raw)) {
+        valid = text::toValidUtf8(raw);
+        raw = valid;
+    }
+    constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : raw) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00";
+                out.push_back(hex[(c >> 4) & 0xF]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(c);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+// Everything but arrays and objects. Whole numbers are written exactly (see toText); other
+// numbers as String(number) does, and NaN and the infinities as null, as JSON.stringify does.
+void writeScalar(std::string& out, const Value& value) {
+    switch (value.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded: // undefined in an array or alone
+        out += "null";
+        return;
+    case Value::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Value::value_t::number_integer:
+        out += std::to_string(value.get<std::int64_t>());
+        return;
+    case Value::value_t::number_unsigned:
+        out += std::to_string(value.get<std::uint64_t>());
+        return;
+    case Value::value_t::number_float: {
+        const double number = value.get<double>();
+        out += std::isfinite(number) ? text::numberToString(number) : "null";
+        return;
+    }
+    case Value::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        return;
+    case Value::value_t::binary:
+    case Value::value_t::array:
+    case Value::value_t::object:
+        break;
+    }
+    // Binary data never comes from text; the library's own form keeps it readable.
+    out += value.dump(-1, ' ', /*ensure_ascii=*/false, Value::error_handler_t::replace);
 }
 
 } // namespace
 
 std::optional<Value> parse(std::string_view text, const Limits& limits) {
-    if (text.size() > limits.maxBytes || !nestingWithin(text, limits.maxDepth)) {
+    // The parser takes a NUL byte for the end of the text and would accept "[1]\0xyz"; a NUL is
+    // never valid JSON (in a string it must be escaped), so it refuses the whole text.
+    if (text.size() > limits.maxBytes || text.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const TextScan scan = scanText(text, limits.maxDepth);
+    if (scan.tooDeep) {
         return std::nullopt;
     }
     try {
@@ -48,6 +164,9 @@ std::optional<Value> parse(std::string_view text, const Limits& limits) {
                                    /*ignore_comments=*/false);
         if (value.is_discarded()) {
             return std::nullopt;
+        }
+        if (scan.minusZero) {
+            readMinusZeros(value);
         }
         return value;
     } catch (const std::exception&) {
@@ -57,7 +176,46 @@ std::optional<Value> parse(std::string_view text, const Limits& limits) {
 }
 
 std::string stringify(const Value& value) {
-    return value.dump(-1, ' ', /*ensure_ascii=*/false, Value::error_handler_t::replace);
+    std::string out;
+    // Arrays and objects being written, innermost last, so that depth costs no recursion.
+    struct Open {
+        const Value* container;
+        Value::const_iterator next;
+        bool wroteMember;
+    };
+    std::vector<Open> open;
+    const auto write = [&](const Value& item) {
+        if (item.is_array() || item.is_object()) {
+            out.push_back(item.is_array() ? '[' : '{');
+            open.push_back({&item, item.cbegin(), false});
+        } else {
+            writeScalar(out, item);
+        }
+    };
+    write(value);
+    while (!open.empty()) {
+        Open& top = open.back();
+        const bool isObject = top.container->is_object();
+        if (top.next == top.container->cend()) {
+            out.push_back(isObject ? '}' : ']');
+            open.pop_back();
+            continue;
+        }
+        const auto it = top.next++;
+        if (isObject && it->is_discarded()) {
+            continue; // an undefined member is left out, as JSON.stringify leaves it
+        }
+        if (top.wroteMember) {
+            out.push_back(',');
+        }
+        top.wroteMember = true;
+        if (isObject) {
+            writeString(out, it.key());
+            out.push_back(':');
+        }
+        write(*it); // may grow `open`; `top` is not used after this
+    }
+    return out;
 }
 
 const Value* member(const Value& obj, std::string_view key) {

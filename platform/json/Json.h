@@ -28,13 +28,17 @@ struct Limits {
     int maxDepth = 256; // arrays and objects nested in one another, the outermost counting 1
 };
 
-// Strict JSON (no comments, trailing commas, NaN, single quotes; strings must be valid UTF-8).
-// A leading UTF-8 byte-order mark is skipped, as a browser's text decoding drops it. A member
-// named twice keeps its first place and its last value, as JSON.parse does. Unlike JSON.parse, a
-// number beyond the double range (1e400) and a "\u" escape of a lone surrogate are refused.
+// Strict JSON (no comments, trailing commas, NaN, single quotes, NUL bytes; strings must be
+// valid UTF-8). A leading UTF-8 byte-order mark is skipped, as a browser's text decoding drops
+// it. A member named twice keeps its first place and its last value, as JSON.parse does; "-0"
+// reads as negative zero. Unlike JSON.parse, a number beyond the double range (1e400) and a "\u"
+// escape of a lone surrogate are refused.
 std::optional<Value> parse(std::string_view text, const Limits& limits = {});
 
-// Compact JSON text; invalid UTF-8 in strings is written as U+FFFD instead of failing.
+// Compact JSON text as JSON.stringify writes it: numbers as String(number) does (1, 0.1, 1e-7,
+// 1e+21, -0 as 0), NaN and the infinities as null, discarded (undefined) members left out and
+// discarded elements as null. Whole numbers are written exactly, as toText does. Invalid UTF-8
+// in strings is written as U+FFFD instead of failing.
 std::string stringify(const Value& value);
 
 // The member `key` of an object, or nullptr when `obj` is not an object or has no such member.

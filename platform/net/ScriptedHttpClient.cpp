@@ -1,5 +1,7 @@
 #include "platform/net/ScriptedHttpClient.h"
 
+#include "platform/net/SendableAddress.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -39,14 +41,27 @@ struct ScriptedHttpClient::State {
         std::weak_ptr<char> owner;
     };
 
+    struct Queued {
+        std::size_t index; // in requests; noRequest for an address refused before sending
+        HttpReply reply;
+        Callback refused; // the callback of a refused address, which has no request
+    };
+    static constexpr std::size_t noRequest = static_cast<std::size_t>(-1);
+
     std::vector<RecordedRequest> requests;
     std::vector<Callback> callbacks; // parallel to requests
-    std::deque<std::pair<std::size_t, HttpReply>> queue;
+    std::deque<Queued> queue;
     std::vector<Rule> rules;
+    std::vector<std::string> refusedUrls;
     int clientCount = 0;
 
     void record(int client, std::weak_ptr<char> owner, const std::string& url, std::vector<Header> headers,
                 HttpDone done) {
+        if (!isSendableAddress(url)) {
+            refusedUrls.push_back(url);
+            queue.push_back({noRequest, failure(HttpError::Transport), {std::move(done), std::move(owner)}});
+            return;
+        }
         RecordedRequest req;
         req.index = requests.size();
         req.client = client;
@@ -76,7 +91,7 @@ struct ScriptedHttpClient::State {
             return false;
         }
         requests[index].state = RecordedRequest::State::Queued;
-        queue.emplace_back(index, std::move(reply));
+        queue.push_back({index, std::move(reply), {}});
         return true;
     }
 
@@ -179,18 +194,26 @@ std::size_t ScriptedHttpClient::deliverPending() {
     std::shared_ptr<State> state = m_state;
     std::size_t ran = 0;
     for (std::size_t n = state->queue.size(); n > 0; --n) {
-        auto [index, reply] = std::move(state->queue.front());
+        State::Queued item = std::move(state->queue.front());
         state->queue.pop_front();
+        const std::size_t index = item.index;
+        const bool wasSent = index != State::noRequest;
         // Move the callback out first: it may send requests, which grow the vectors.
-        State::Callback cb = std::move(state->callbacks[index]);
-        state->callbacks[index] = {};
+        State::Callback cb = wasSent ? std::move(state->callbacks[index]) : std::move(item.refused);
+        if (wasSent) {
+            state->callbacks[index] = {};
+        }
         if (cb.owner.expired() || !cb.done) {
-            state->requests[index].state = RecordedRequest::State::Dropped;
+            if (wasSent) {
+                state->requests[index].state = RecordedRequest::State::Dropped;
+            }
             continue;
         }
-        state->requests[index].state = RecordedRequest::State::Delivered;
+        if (wasSent) {
+            state->requests[index].state = RecordedRequest::State::Delivered;
+        }
         ++ran;
-        cb.done(std::move(reply));
+        cb.done(std::move(item.reply));
     }
     return ran;
 }
@@ -206,6 +229,10 @@ std::size_t ScriptedHttpClient::deliverAll(std::size_t maxRounds) {
 
 const std::vector<RecordedRequest>& ScriptedHttpClient::requests() const {
     return m_state->requests;
+}
+
+const std::vector<std::string>& ScriptedHttpClient::refused() const {
+    return m_state->refusedUrls;
 }
 
 std::vector<std::size_t> ScriptedHttpClient::pending() const {

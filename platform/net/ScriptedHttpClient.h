@@ -11,7 +11,9 @@
 //   net.deliverPending();                         // now `done` runs
 //
 // Outcomes run only inside deliverPending() / deliverAll(), never inside get(). An outcome for a
-// client that was destroyed meanwhile is dropped, as the real client drops it.
+// client that was destroyed meanwhile is dropped, as the real client drops it. An address that
+// the phone's URL parser refuses (see SendableAddress.h) is not sent: it is not recorded, no
+// script answers it, and a transport failure is queued for it at once.
 
 #include "platform/net/HttpClient.h"
 
@@ -89,6 +91,8 @@ public:
     std::size_t queuedCount() const;
     /// The addresses of every request so far, in order.
     std::vector<std::string> urls() const;
+    /// The addresses refused before sending, in order.
+    const std::vector<std::string>& refused() const;
 
 private:
     struct State;

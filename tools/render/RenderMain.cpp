@@ -8,6 +8,7 @@
 #include "platform/display/Clip.h"
 #include "platform/display/Runtime.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication app(argc, argv);
 
     pv::AssetLibrary assets = pv::AssetLibrary::loadFolder(o.assets);

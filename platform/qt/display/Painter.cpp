@@ -284,22 +284,28 @@ private:
         if (field.text().empty() || outside(field.contentBounds(), t))
             return;
         const TextStyle& style = field.style();
+        const double width = field.boxWidth();
+        const bool wrap = field.wordWrap(), multiline = field.multiline();
         std::unique_ptr<ShapedText> own;
         const ShapedText* shaped = nullptr;
         if (m_texts) {
-            shaped =
-                &m_texts->get(field.text(), style, field.boxWidth(), field.wordWrap(), field.multiline());
+            shaped = &m_texts->get(field.text(), style, width, wrap, multiline);
+            // A one-line label wider than its box is drawn cut with an ellipsis; its text and
+            // metrics stay whole. The plain shape is looked up first: most labels fit. Typed
+            // text is not cut: its end is where the typing goes on.
+            if (!field.isInput() && needsEllipsis(shaped->metrics, width, wrap))
+                shaped = &m_texts->get(field.text(), style, width, wrap, multiline, true);
         } else {
-            own = shapeText(field.text(), style, field.boxWidth(), field.wordWrap(), field.multiline());
+            own = shapeText(field.text(), style, width, wrap, multiline, !field.isInput());
             shaped = own.get();
         }
         const TextLayout& m = shaped->metrics;
         // Text that fits needs no clip; the rest is cut at the box.
-        bool fits = m.textWidth <= field.boxWidth() + 0.01 && m.textHeight <= field.boxHeight() + 0.01;
+        bool fits = m.textWidth <= width + 0.01 && m.textHeight <= field.boxHeight() + 0.01;
         if (!fits) {
             m_p.save();
             m_p.setTransform(t);
-            m_p.setClipRect(QRectF(0, 0, field.boxWidth(), field.boxHeight()), Qt::IntersectClip);
+            m_p.setClipRect(QRectF(0, 0, width, field.boxHeight()), Qt::IntersectClip);
         } else {
             m_p.setTransform(t);
         }

@@ -1,5 +1,6 @@
 #include "platform/qt/display/QtText.h"
 
+#include <QFontMetricsF>
 #include <QTextOption>
 
 #include <algorithm>
@@ -38,11 +39,13 @@ QFont fontFor(const TextStyle& style) {
     return font;
 }
 
-std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
-                                      bool wordWrap, bool multiline) {
+namespace {
+
+// Lays `text` (already in display form) out into lines placed in a box `width` units wide.
+std::unique_ptr<ShapedText> layOut(const QString& text, const TextStyle& style, double width, bool wordWrap) {
     auto shaped = std::make_unique<ShapedText>();
     QTextLayout& layout = shaped->layout;
-    layout.setText(displayText(text, multiline));
+    layout.setText(text);
     layout.setFont(fontFor(style));
 
     QTextOption option;
@@ -85,13 +88,43 @@ std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& 
     return shaped;
 }
 
+// A hair over the box still fits: widths are sums of fractional advances.
+constexpr double fitSlack = 0.01;
+
+} // namespace
+
+bool needsEllipsis(const TextLayout& whole, double width, bool wordWrap) {
+    return !wordWrap && width > 0 && whole.numLines == 1 && whole.textWidth > width + fitSlack;
+}
+
+std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
+                                      bool wordWrap, bool multiline, bool elide) {
+    const QString shown = displayText(text, multiline);
+    auto shaped = layOut(shown, style, width, wordWrap);
+    if (!elide || !needsEllipsis(shaped->metrics, width, wordWrap))
+        return shaped;
+    // Font metrics and the layout's design metrics can differ by a fraction of a unit, so the
+    // cut is checked against the layout and made again a little shorter if it still overflows.
+    const QFontMetricsF metrics(fontFor(style));
+    std::unique_ptr<ShapedText> cut;
+    double room = width;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        cut = layOut(metrics.elidedText(shown, Qt::ElideRight, room), style, width, wordWrap);
+        const double over = cut->metrics.textWidth - width;
+        if (over <= fitSlack)
+            break;
+        room -= over + 0.5;
+    }
+    return cut; // drawn clipped at the box should it still overflow
+}
+
 TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                             bool multiline) {
     return shapeText(text, style, width, wordWrap, multiline)->metrics;
 }
 
 const ShapedText& TextCache::get(const std::string& text, const TextStyle& style, double width, bool wordWrap,
-                                 bool multiline) {
+                                 bool multiline, bool elide) {
     std::string key;
     key.reserve(text.size() + style.font.size() + 40);
     key += text;
@@ -102,14 +135,15 @@ const ShapedText& TextCache::get(const std::string& text, const TextStyle& style
     appendBytes(key, &style.leading, sizeof style.leading);
     appendBytes(key, &width, sizeof width);
     key += static_cast<char>(style.align);
-    key += static_cast<char>((style.bold ? 1 : 0) | (wordWrap ? 2 : 0) | (multiline ? 4 : 0));
+    key +=
+        static_cast<char>((style.bold ? 1 : 0) | (wordWrap ? 2 : 0) | (multiline ? 4 : 0) | (elide ? 8 : 0));
 
     auto it = m_entries.find(key);
     if (it != m_entries.end())
         return *it->second;
     if (m_entries.size() >= maxEntries)
         m_entries.clear(); // a screen's labels come back within a frame
-    auto shaped = shapeText(text, style, width, wordWrap, multiline);
+    auto shaped = shapeText(text, style, width, wordWrap, multiline, elide);
     return *m_entries.emplace(std::move(key), std::move(shaped)).first->second;
 }
 

@@ -19,13 +19,20 @@ QFont fontFor(const TextStyle& style);
 /// A text laid out into lines placed inside its box (in the box's units), ready to draw.
 /// Line breaks count only in multiline boxes; word wrap breaks at the box width, and inside a word
 /// that is wider than the box.
+///
+/// With `elide`, a text that does not wrap and lays out as one line wider than the box is cut to
+/// fit and ends in "…" (U+2026); `metrics` are then those of the cut text. That is for drawing
+/// only: a text field's own metrics are always those of its whole text.
 struct ShapedText {
     QTextLayout layout;
     TextLayout metrics;
 };
 
 std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
-                                      bool wordWrap, bool multiline);
+                                      bool wordWrap, bool multiline, bool elide = false);
+
+/// Whether a text with these metrics is drawn cut with an ellipsis (see shapeText).
+bool needsEllipsis(const TextLayout& whole, double width, bool wordWrap);
 
 /// Measures text exactly as the painter draws it. Needs a QGuiApplication (the offscreen platform
 /// serves tests without a window).
@@ -38,7 +45,7 @@ TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, dou
 class TextCache {
 public:
     const ShapedText& get(const std::string& text, const TextStyle& style, double width, bool wordWrap,
-                          bool multiline);
+                          bool multiline, bool elide = false);
     void clear() { m_entries.clear(); }
     std::size_t size() const { return m_entries.size(); }
 

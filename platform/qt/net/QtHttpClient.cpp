@@ -1,5 +1,7 @@
 #include "platform/qt/net/QtHttpClient.h"
 
+#include "platform/net/SendableAddress.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -107,9 +109,12 @@ void QtHttpClient::get(const std::string& url, std::vector<net::Header> headers,
     if (!done) {
         done = [](net::HttpReply) {};
     }
+    // The phone's own address rule first: Qt's strict parser would take a "#" in the query as a
+    // fragment and send the address cut short.
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = address.scheme();
-    if (!address.isValid() || address.host().isEmpty() || (scheme != "https" && scheme != "http")) {
+    if (!net::isSendableAddress(url) || !address.isValid() || address.host().isEmpty() ||
+        (scheme != "https" && scheme != "http")) {
         // Never inside get(): the caller may not be ready for its outcome yet.
         QTimer::singleShot(0, m_context.get(),
                            [done = std::move(done)] { done(failure(HttpError::Transport)); });

@@ -15,7 +15,9 @@
 //   elsewhere is a failure.
 // - The HTTP status is not examined: a reply that completes with a status, 404 or 500 included,
 //   is ok. Connection refused, host not found, a cut connection, TLS failures are not.
-// - Only http and https addresses are fetched; any other is a failure.
+// - Only http and https addresses are fetched; any other is a failure, and so is an address the
+//   phone's URL parser refuses (net::isSendableAddress) or Qt's strict one does. Nothing is sent
+//   for it, and its failure arrives once, later, like any other outcome.
 // - Nothing is logged: addresses carry the quick-search pass and headers the access key.
 
 #include "platform/net/HttpClient.h"

@@ -1,12 +1,17 @@
 #include "QtTestSupport.h"
 
+#include "platform/display/Bitmap.h"
 #include "platform/display/Stage.h"
 #include "platform/qt/display/Painter.h"
 #include "platform/qt/display/QtText.h"
 
 #include <QFontInfo>
+#include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 using namespace pv;
 using namespace pv::qt;
@@ -31,7 +36,7 @@ TEST(QtText, InkStaysInsideTheBox) {
     const Case cases[] = {
         {"Hello world", false, TextAlign::Left},
         {"Hello world", false, TextAlign::Right},
-        {"A label far too long for the box it sits in", false, TextAlign::Left}, // clipped at the box
+        {"A label far too long for the box it sits in", false, TextAlign::Left}, // cut to fit
         {paragraph, true, TextAlign::Center}, // more lines than the box holds: clipped at its bottom
     };
     for (const Case& c : cases) {
@@ -166,4 +171,170 @@ TEST(QtText, TextColourAndAlpha) {
     QRgb half = renderStage(w.rt, QSize(640, 960)).pixel(ink.center());
     EXPECT_NEAR(qRed(half), 128, 2);
     EXPECT_NEAR(qGreen(half), (0xAA + 255) / 2, 2);
+}
+
+namespace {
+
+const char* const tooLong = "Winchester Super-X 9mm Luger 115 grain full metal jacket";
+
+// Runs of columns holding dark ink in `within`, left to right.
+std::vector<QRect> inkColumns(const QImage& image, QRect within) {
+    std::vector<QRect> runs;
+    bool inRun = false;
+    for (int x = within.left(); x <= within.right(); ++x) {
+        QRect column = inkBounds(image, isDark, QRect(x, within.top(), 1, within.height()));
+        if (!column.isNull()) {
+            if (!inRun)
+                runs.push_back(column);
+            else
+                runs.back() = runs.back().united(column);
+        }
+        inRun = !column.isNull();
+    }
+    return runs;
+}
+
+// The ink ends in three dots of about one size sitting on one baseline: an ellipsis.
+bool endsInEllipsis(const QImage& image, QRect box, double size) {
+    std::vector<QRect> runs = inkColumns(image, box);
+    if (runs.size() < 4)
+        return false;
+    const QRect letters = inkBounds(image, isDark, box);
+    for (std::size_t i = runs.size() - 3; i < runs.size(); ++i) {
+        const QRect& dot = runs[i];
+        if (dot.width() > size * 0.2 || dot.height() > size * 0.2 || dot.height() < 2 ||
+            std::abs(dot.bottom() - runs.back().bottom()) > 1 || dot.top() < letters.center().y())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(QtText, AOneLineLabelWiderThanItsBoxIsDrawnEndingInAnEllipsis) {
+    struct Case {
+        const char* name;
+        TextAlign align;
+        bool multiline;
+        double scale;
+    };
+    const Case cases[] = {
+        {"left", TextAlign::Left, false, 1},
+        {"centred", TextAlign::Center, false, 1},
+        {"right", TextAlign::Right, false, 1},
+        {"multiline box holding one line", TextAlign::Left, true, 1},
+        {"phone scale", TextAlign::Left, false, 1.6875},
+    };
+    const Rect box{100, 100, 300, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWorld w(c.scale);
+        TextField* t = addText(w.rt.stage(), w.rt, box, tooLong, 26, c.align);
+        t->setMultiline(c.multiline);
+        const QImage image = renderStage(w.rt, QSize(int(640 * c.scale), int(960 * c.scale)));
+        const QRect device =
+            QRectF(box.x * c.scale, box.y * c.scale, box.width * c.scale, box.height * c.scale)
+                .toAlignedRect();
+        const QRect ink = inkBounds(image, isDark, device.adjusted(-20, -20, 20, 20));
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_TRUE(device.contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        EXPECT_TRUE(endsInEllipsis(image, device, 26 * c.scale));
+        if (c.align != TextAlign::Center) {
+            // Cut to fit: the text fills the box up to less than one letter and the dots.
+            EXPECT_GT(ink.width(), device.width() - 40 * c.scale);
+        }
+        // Drawn only: the field keeps its text and the metrics of all of it.
+        EXPECT_EQ(t->text(), tooLong);
+        EXPECT_EQ(t->numLines(), 1);
+        EXPECT_GT(t->textWidth(), box.width * 1.5);
+    }
+}
+
+TEST(QtText, TextThatFitsOrWrapsIsDrawnWhole) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double boxWidth;
+        bool wordWrap, multiline, input;
+    };
+    const Case cases[] = {
+        {"fits", "9mm Luger 115 gr", 300, false, false, false},
+        {"wraps", tooLong, 300, true, false, false},
+        // Its first line is wider than the box: cut at the box, as before, with no ellipsis.
+        {"several lines", "Winchester Super-X 9mm Luger\n115 grain full metal jacket", 300, false, true,
+         false},
+        // Typed text goes on at its end, so it is not cut short with dots.
+        {"input field", tooLong, 300, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWorld w;
+        TextField* t = addText(w.rt.stage(), w.rt, {100, 100, c.boxWidth, 400}, c.text, 26);
+        t->setWordWrap(c.wordWrap);
+        t->setMultiline(c.multiline);
+        t->setInput(c.input);
+        // The whole text laid out by itself and drawn at the same place, clipped at the box.
+        QImage expected(640, 960, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::white);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setPen(Qt::black);
+            p.setClipRect(QRectF(100, 100, c.boxWidth, 400));
+            auto whole = shapeText(c.text, t->style(), c.boxWidth, c.wordWrap, c.multiline);
+            whole->layout.draw(&p, QPointF(100, 100));
+        }
+        const QImage drawn = renderStage(w.rt, QSize(640, 960));
+        EXPECT_TRUE(drawn == expected) << "drawn differently from the whole text";
+        EXPECT_FALSE(endsInEllipsis(drawn, QRect(100, 100, int(c.boxWidth), 400), 26));
+        EXPECT_EQ(t->text(), c.text);
+    }
+}
+
+TEST(QtText, TheEllipsisIsPartOfTheDrawnShapeOnly) {
+    TextStyle style;
+    style.size = 26;
+    const auto whole = shapeText(tooLong, style, 300, false, false);
+    const auto cut = shapeText(tooLong, style, 300, false, false, true);
+    EXPECT_EQ(whole->layout.text().toStdString(), tooLong);
+    const QString shown = cut->layout.text();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    EXPECT_TRUE(QString::fromUtf8(tooLong).startsWith(shown.chopped(1)));
+    EXPECT_GT(shown.size(), 10) << "cut no shorter than it must be";
+    EXPECT_LE(cut->metrics.textWidth, 300.01);
+    EXPECT_EQ(cut->metrics.numLines, 1);
+    // The metrics the runtime reads are the whole text's.
+    EXPECT_EQ(layoutTextWithQt(tooLong, style, 300, false, false).textWidth, whole->metrics.textWidth);
+    // A text that fits is not touched.
+    EXPECT_EQ(shapeText("Fits", style, 300, false, false, true)->layout.text(), QString("Fits"));
+}
+
+TEST(QtText, ARowSnapshotDrawsTheEllipsisAsTheScreenDoes) {
+    QtWorld w(1.6875);
+    Container* row = add<Container>(w.rt.stage(), w.rt);
+    addRect(*row, w.rt, {0, 0, 400, 80}, 0xFFFFFF);
+    TextField* t = addText(*row, w.rt, {20, 20, 300, 50}, tooLong, 26);
+    row->setPosition(32, 64); // on whole device pixels, where a snapshot is copied one to one
+    const QSize size(1080, 1620);
+    const QImage direct = renderStage(w.rt, size);
+
+    auto picture = w.backend.snapshot(*row, Matrix{}, 400, 80);
+    row->setVisible(false);
+    Bitmap* bmp = w.rt.stage().addChild(Owned<Bitmap>(new Bitmap(w.rt, picture)));
+    bmp->setPosition(32, 64);
+    const QImage viaSnapshot = renderStage(w.rt, size);
+
+    const QRect box = QRectF(52 * 1.6875, 84 * 1.6875, 300 * 1.6875, 50 * 1.6875).toAlignedRect();
+    EXPECT_TRUE(endsInEllipsis(direct, box, 26 * 1.6875));
+    EXPECT_TRUE(endsInEllipsis(viaSnapshot, box, 26 * 1.6875));
+    // The same glyphs, up to the antialiasing of a copy placed on whole pixels.
+    long total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            total += std::abs(qGray(direct.pixel(x, y)) - qGray(viaSnapshot.pixel(x, y)));
+    EXPECT_LT(double(total) / double(box.width() * box.height()), 0.5);
+    EXPECT_EQ(t->text(), tooLong);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,6 +92,10 @@ protected:
             const std::size_t n = req.get_header_value_count("X-key");
             res.set_content(std::to_string(n) + ":" + (n ? req.get_header_value("X-key") : ""), "text/plain");
         });
+        s.Get("/query", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_queryHits;
+            res.set_content("heard", "text/plain");
+        });
         s.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.remote_port), "text/plain");
         });
@@ -110,6 +115,7 @@ protected:
 
     std::mutex m_mutex;
     std::vector<std::string> m_collected;
+    std::atomic<int> m_queryHits{0};
     LocalServer other;
     LocalServer main;
     QNetworkAccessManager manager;
@@ -182,6 +188,27 @@ TEST_F(QtHttpClientTest, OutcomesAreDeliveredOnceAndClassified) {
     }
 }
 
+TEST_F(QtHttpClientTest, AnAddressThePhoneRefusesFailsOnceWithoutReachingTheServer) {
+    QtHttpNetwork net(manager, QtHttpOptions{"", 5000, 1 << 20});
+    auto client = net.createClient();
+    for (const std::string query :
+         {"?keywords=9mm FMJ", "?descr=\"fmj\"", "?a=1#top", "?lot=100%", "?a=%zz", "?a=%2", "?#"}) {
+        SCOPED_TRACE(query);
+        const auto heard = fetch(*client, main.url("/query" + query), {}, 2000);
+        EXPECT_FALSE(heard->calledInsideGet);
+        EXPECT_FALSE(heard->reply.ok);
+        EXPECT_EQ(heard->reply.error, HttpError::Transport);
+        EXPECT_EQ(heard->reply.status, 0);
+        EXPECT_TRUE(heard->reply.body.empty());
+    }
+    EXPECT_EQ(m_queryHits, 0) << "a refused address reached the server";
+    // The same words escaped are sent.
+    const auto escaped = fetch(*client, main.url("/query?keywords=9mm%20FMJ&descr=%22fmj%22&lot=100%25"));
+    EXPECT_TRUE(escaped->reply.ok);
+    EXPECT_EQ(escaped->reply.body, "heard");
+    EXPECT_EQ(m_queryHits, 1);
+}
+
 TEST_F(QtHttpClientTest, SendsTheHeadersItIsGivenAndNoOthersOfThatName) {
     QtHttpNetwork net(manager, {});
     auto client = net.createClient();
@@ -208,6 +235,7 @@ TEST_F(QtHttpClientTest, DestroyedClientDropsItsOutcome) {
         auto client = net.createClient();
         client->get(main.url("/hello"), {}, [heard](pv::net::HttpReply) { ++*heard; });
         client->get("ftp://127.0.0.1/x", {}, [heard](pv::net::HttpReply) { ++*heard; });
+        client->get(main.url("/query?a=1 2"), {}, [heard](pv::net::HttpReply) { ++*heard; });
     }
     QTest::qWait(600);
     EXPECT_EQ(*heard, 0);

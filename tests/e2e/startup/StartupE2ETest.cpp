@@ -11,6 +11,7 @@
 #include "platform/device/Random.h"
 #include "platform/display/AssetLibrary.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/net/QtHttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/MemoryStore.h"
@@ -134,6 +135,7 @@ TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

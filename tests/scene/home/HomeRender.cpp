@@ -12,6 +12,7 @@
 #include "app/shell/catalogChain.h"
 #include "app/shell/startScreen.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     std::string dir = argv[1];
 

@@ -20,6 +20,7 @@
 #ifdef PICKER_BENCH_QT
 #include "platform/qt/display/Painter.h"
 #include "platform/qt/display/QtDisplayBackend.h"
+#include "platform/qt/display/RuntimeFolder.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -153,6 +154,7 @@ int main(int argc, char** argv) {
 #ifdef PICKER_BENCH_QT
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     // A 1080x1920 phone: the canvas stretched 1.6875 by 2.
     run<pv::qt::QtDisplayBackend>("Qt backend, real snapshots, no painting", rowCount, {}, 1.6875, 2.0);

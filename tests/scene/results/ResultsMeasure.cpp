@@ -12,6 +12,7 @@
 
 #include "platform/display/Bitmap.h"
 #include "platform/qt/display/Painter.h"
+#include "platform/qt/display/RuntimeFolder.h"
 
 #include <QGuiApplication>
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     constexpr int width = 1080, height = 1920;
     scene::QtWorld w(width, height);

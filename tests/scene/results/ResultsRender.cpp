@@ -13,6 +13,7 @@
 #include "app/save/addFavBtn.h"
 #include "app/save/saveFavorite.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     const std::filesystem::path out = argv[1];
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include "app/search/ammo/keywordsOpener.h"
 #include "app/search/ammo/keywordsWindow.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
 
 #include <QGuiApplication>
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     const std::string dir = argv[1];
 

@@ -3,6 +3,7 @@
 #include "app/shell/catalogChain.h"
 
 #include "platform/qt/display/QtText.h"
+#include "platform/qt/display/RuntimeFolder.h"
 
 #include <QGuiApplication>
 
@@ -72,6 +73,7 @@ pv::TextMeasurer qtMeasurer() {
         static int argc = 1;
         static char name[] = "scene-tests";
         static char* argv[] = {name, nullptr};
+        pv::qt::ensureRuntimeFolder();
         static QGuiApplication* app = new QGuiApplication(argc, argv);
         (void)app;
     }

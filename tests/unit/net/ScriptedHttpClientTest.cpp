@@ -177,6 +177,45 @@ TEST(ScriptedHttpClient, DeliversInAnswerOrder) {
     EXPECT_EQ(heard, (std::vector<std::string>{"r2", "r0", "r1"}));
 }
 
+TEST(ScriptedHttpClient, RefusesAnAddressThePhoneRefusesWithoutSendingIt) {
+    ScriptedHttpClient net;
+    net.script(ScriptedHttpClient::anyUrl(), ScriptedHttpClient::reply("[]"));
+    auto client = net.createClient();
+    std::vector<std::string> heard;
+    const auto hear = [&heard](std::string name) {
+        return [&heard, name](HttpReply r) {
+            heard.push_back(name + (r.ok                              ? " ok"
+                                    : r.error == HttpError::Transport ? " transport"
+                                                                      : " other"));
+        };
+    };
+    client->get("https://h/api?find_ammo=1&keywords=9mm FMJ", {{"X-key", "K"}}, hear("blank"));
+    client->get("https://h/api?find_ammo=1", {{"X-key", "K"}}, hear("fine"));
+    net.get("https://h/api?lot=100%", {}, hear("stray percent"));
+    EXPECT_TRUE(heard.empty()) << "never inside get()";
+
+    EXPECT_EQ(net.urls(), std::vector<std::string>{"https://h/api?find_ammo=1"}) << "nothing else was sent";
+    EXPECT_EQ(net.refused(), (std::vector<std::string>{"https://h/api?find_ammo=1&keywords=9mm FMJ",
+                                                       "https://h/api?lot=100%"}));
+    EXPECT_EQ(net.queuedCount(), 3u);
+
+    EXPECT_EQ(net.deliverPending(), 3u);
+    EXPECT_EQ(heard, (std::vector<std::string>{"blank transport", "fine ok", "stray percent transport"}));
+    EXPECT_EQ(net.deliverAll(), 0u) << "exactly once";
+    EXPECT_EQ(heard.size(), 3u);
+}
+
+TEST(ScriptedHttpClient, RefusedOutcomeForADestroyedClientIsDropped) {
+    ScriptedHttpClient net;
+    auto gone = net.createClient();
+    Outcomes h;
+    gone->get("https://h/api?a=1#top", {}, h.hear());
+    gone.reset();
+    EXPECT_EQ(net.deliverAll(), 0u);
+    EXPECT_TRUE(h.replies.empty());
+    EXPECT_TRUE(net.requests().empty());
+}
+
 struct ImageCase {
     const char* name;
     std::optional<HttpReply> reply; // nullopt: transport failure

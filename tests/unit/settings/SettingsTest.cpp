@@ -47,6 +47,15 @@ pv::settings::Result parseValue(const Value& v, const fs::path& base = {}) {
     return pv::settings::parse(pv::json::stringify(v), base);
 }
 
+// The settings text with one member written as `rawJson` exactly: stringify writes 30000.0 as
+// 30000, as JavaScript does, and the file's own spelling is what is under test.
+pv::settings::Result parseWithRawMember(Value v, const std::string& key, const std::string& rawJson) {
+    v.erase(key);
+    std::string text = pv::json::stringify(v);
+    text.insert(text.size() - 1, ",\"" + key + "\":" + rawJson);
+    return pv::settings::parse(text, {});
+}
+
 const std::vector<std::string> kRequired = {"serviceHost",       "accessKey",
                                             "quickSearchPass",   "analyticsAccount",
                                             "redirectBase",      "iosReviewLink",
@@ -228,7 +237,7 @@ TEST(Settings, EachMalformedSettingIsNamedWithoutItsValue) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.json);
         Value v = validSettings();
         v[c.key] = Value::parse(c.json);
-        const auto r = parseValue(v);
+        const auto r = parseWithRawMember(v, c.key, c.json);
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().rfind("setting \"" + std::string(c.key) + "\" must be", 0), 0u) << r.error();
         // ("false" is part of the form's own wording.)
@@ -260,7 +269,7 @@ TEST(Settings, FormsAtTheEdgesAreAccepted) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.json);
         Value v = validSettings();
         v[c.key] = Value::parse(c.json);
-        const auto r = parseValue(v);
+        const auto r = parseWithRawMember(v, c.key, c.json);
         EXPECT_TRUE(r.ok()) << r.error();
     }
 }
