@@ -1,6 +1,7 @@
 #include "app/core/apiRequest.h"
 
 #include "app/core/AppServices.h"
+#include "platform/net/SendableAddress.h"
 
 namespace app {
 
@@ -19,38 +20,8 @@ std::string apiRequest::address(std::string_view host, std::string_view query) {
     return url;
 }
 
-namespace {
-
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-bool mustEncode(std::string_view text, size_t i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte <= 0x20 || byte >= 0x7F)
-        return true;
-    if (byte == '%')
-        return !(i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2]));
-    return std::string_view("\"#<>\\^`{|}").find(static_cast<char>(byte)) != std::string_view::npos;
-}
-
-} // namespace
-
 std::string apiRequest::sendable(std::string_view address) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(address.size());
-    for (size_t i = 0; i < address.size(); ++i) {
-        if (!mustEncode(address, i)) {
-            out += address[i];
-            continue;
-        }
-        const auto byte = static_cast<unsigned char>(address[i]);
-        out += '%';
-        out += digits[byte >> 4];
-        out += digits[byte & 0xF];
-    }
-    return out;
+    return pv::net::makeSendable(address);
 }
 
 std::optional<apiRequest::Reply> apiRequest::readBody(std::string body) {

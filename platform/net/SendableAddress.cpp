@@ -10,7 +10,33 @@ bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool mustEscape(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte <= 0x20 || byte >= 0x7F)
+        return true;
+    if (byte == '%')
+        return !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]));
+    return std::string_view("\"#<>\\^`{|}").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
 } // namespace
+
+std::string makeSendable(std::string_view url) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (std::size_t i = 0; i < url.size(); ++i) {
+        if (!mustEscape(url, i)) {
+            out += url[i];
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(url[i]);
+        out += '%';
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
+    }
+    return out;
+}
 
 bool isSendableAddress(std::string_view url) {
     const std::size_t mark = url.find('?');

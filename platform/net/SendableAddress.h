@@ -9,10 +9,17 @@
 // before anything is sent. Only the query is judged: scheme, host and path are the client's
 // business. One pass over the text.
 
+#include <string>
 #include <string_view>
 
 namespace pv::net {
 
 bool isSendableAddress(std::string_view url);
+
+/// The address with every byte that may not stand in an address as typed percent-encoded: a
+/// blank, `"`, `#`, `<`, `>`, `\`, `^`, `` ` ``, `{`, `|`, `}`, control and non-ASCII bytes, and a
+/// `%` that starts no escape. A well-formed address comes back unchanged, byte for byte, and the
+/// result always passes isSendableAddress.
+std::string makeSendable(std::string_view url);
 
 } // namespace pv::net

@@ -1,5 +1,7 @@
 #include "platform/net/SendableAddress.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -55,3 +57,20 @@ TEST(SendableAddress, ALongQueryIsCheckedInOnePass) {
 }
 
 } // namespace
+
+// Whatever a stored address holds, what the app makes of it passes the parser, and an address
+// that was sendable already stays as it was.
+TEST(SendableAddress, WhatMakeSendableReturnsIsAlwaysSendable) {
+    std::mt19937 random(20261227);
+    const std::string alphabet = "ab09 \"#%<>{}|\\^`?&=+/:\x01\x7f\xc3\xa9";
+    for (int round = 0; round < 2000; ++round) {
+        std::string url = "https://h.test/api/vesk.pl?";
+        const int length = static_cast<int>(random() % 24);
+        for (int i = 0; i < length; ++i)
+            url += alphabet[random() % alphabet.size()];
+        SCOPED_TRACE(url);
+        const std::string sent = pv::net::makeSendable(url);
+        EXPECT_TRUE(pv::net::isSendableAddress(sent));
+        EXPECT_EQ(pv::net::makeSendable(sent), sent) << "encoding twice changes nothing more";
+    }
+}
