@@ -5,9 +5,9 @@
 #include "app/controls/listRow.h"
 #include "app/controls/myBtn.h"
 #include "app/controls/pickerList.h"
-#include "platform/display/Bitmap.h"
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
+#include "platform/display/Bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -533,4 +533,40 @@ TEST_F(Picker, AButtonThatGoesTakesItsTintAndWindowWithIt) {
     EXPECT_FALSE(tint);
     // Nothing is left to catch taps.
     EXPECT_EQ(w.rt().stage().topmost(), static_cast<pv::DisplayObject*>(w.app().myAds.get()));
+}
+
+TEST_F(Picker, AButtonClosedWithItsScreenWhileItsWindowIsOpenLeavesNoPickerOpen) {
+    load();
+    // The button sits on a product-line screen, which the home logo closes from code while the
+    // window is up (a tap cannot reach the logo through the tint).
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.gunsBtn"));
+    w.advance(100);
+    startScreen& home = *w.app().displayStartScreen.get();
+    pv::Weak<pv::Clip> screen = home.gunsSearchScreen;
+    ASSERT_TRUE(screen);
+    auto button = w.rt().createAs<myBtn>("myBtn");
+    button->setPosition(40, 300);
+    pv::Weak<myBtn> onScreen = screen->addChild(std::move(button));
+    onScreen->myArray = calibers();
+    pv::Point c = centre(*onScreen.get());
+    w.scene().release(c.x, c.y);
+    w.advance(100);
+    pv::Weak<listGlow> shown = onScreen->window();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listGlow::onStage);
+
+    startScreen::homeBtn->click();
+    w.deliver();
+    ASSERT_FALSE(screen);
+    ASSERT_FALSE(onScreen);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(listGlow::onStage) << "no window is open any more";
+    EXPECT_FALSE(listGlow::killMC) << "no window waits to be taken off";
+
+    // The next picker opens and closes as usual.
+    open(calibers());
+    EXPECT_TRUE(listGlow::onStage);
+    tapRow(2);
+    EXPECT_FALSE(listGlow::onStage);
+    EXPECT_EQ(btn->myLabel, "9mm Luger");
 }
