@@ -570,3 +570,63 @@ TEST_F(Picker, AButtonClosedWithItsScreenWhileItsWindowIsOpenLeavesNoPickerOpen)
     EXPECT_FALSE(listGlow::onStage);
     EXPECT_EQ(btn->myLabel, "9mm Luger");
 }
+
+class PickerClose : public Picker, public ::testing::WithParamInterface<bool> {
+protected:
+    bool landscape() const { return GetParam(); }
+    // The close control of the orientation the stage is in now.
+    pv::DisplayObject& closeControl() {
+        pv::Stage& stage = w.rt().stage();
+        return stage.stageWidth() > stage.stageHeight() ? *window().XBtn() : *window().cancelBtn();
+    }
+    // Every point across every row on the screen belongs to that row, short of the thumb's track.
+    void expectRowsUncovered() {
+        pv::Stage& stage = w.rt().stage();
+        ASSERT_TRUE(closeControl().visible());
+        pv::Rect close = closeControl().bounds(&stage);
+        for (int i = 0; i < listing().numChildren() - 1; ++i) {
+            pv::Rect r = row(i).bounds(&stage);
+            if (r.bottom() <= 0 || r.y >= stage.stageHeight())
+                continue;
+            SCOPED_TRACE(testing::Message() << "row " << i << " at y " << r.y);
+            bool apart = close.right() <= r.x || r.right() <= close.x || close.bottom() <= r.y ||
+                         r.bottom() <= close.y;
+            EXPECT_TRUE(apart) << "the close control lies over the row";
+            for (double x : {40.0, 300.0, 540.0}) {
+                pv::Point p = listing().localToGlobal({x, row(i).y() + row(i).height() / 2});
+                if (p.y < 0 || p.y >= stage.stageHeight())
+                    continue;
+                pv::DisplayObject* hit = w.rt().hitTarget(p);
+                EXPECT_TRUE(static_cast<pv::Container&>(row(i)).contains(hit)) << "at " << p.x << ", " << p.y;
+            }
+        }
+    }
+};
+
+TEST_P(PickerClose, TheCloseControlCoversNoRow) {
+    load(landscape());
+    open(calibers());
+    expectRowsUncovered();
+    // The right-hand end of the "ANY" row, where a close control would sit, picks it.
+    btn->myLabel = "9mm Luger";
+    pv::Point end = listing().localToGlobal({540, row(0).y() + 40});
+    w.scene().tap(end.x, end.y);
+    w.deliver();
+    EXPECT_EQ(btn->myLabel, "ANY");
+    EXPECT_TRUE(closed());
+}
+
+TEST_P(PickerClose, TheCloseControlCoversNoRowAtTheEndOfALongListNorAfterATurn) {
+    load(landscape());
+    open(longList(40));
+    listing().setY(pv::toTwentieths(w.rt().stage().stageHeight() - listing().height()));
+    expectRowsUncovered();
+    w.scene().rotate(landscape() ? pv::Orientation::Default : pv::Orientation::RotatedLeft);
+    listing().setY(0);
+    expectRowsUncovered();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PickerClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Landscape" : "Portrait";
+                         });
