@@ -16,7 +16,6 @@
 #include <ostream>
 #include <vector>
 
-using app::startScreen;
 using scene::AppWorld;
 
 namespace {
