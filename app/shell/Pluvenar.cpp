@@ -6,6 +6,8 @@
 #include "app/shell/startScreen.h"
 #include "platform/display/Stage.h"
 
+#include <algorithm>
+
 namespace app {
 
 namespace {
@@ -58,6 +60,8 @@ void Pluvenar::init() {
         myAds->onListFailure = [this] { showTryAgain(); };
     home->banner = myAds.get();
     home->bannerHiddenForGood = isAmazonApp;
+    // The loading clip keeps its portrait proportions; its backdrop fills what it leaves free.
+    m_loadingBackdrop = addChild(runtime().create("loadingBackdrop"));
     displayLoading = addChild(std::move(loading));
     // The home screen reaches the stage here and runs its own arrival.
     displayStartScreen = addChild(std::move(home));
@@ -83,6 +87,7 @@ void Pluvenar::init() {
     if (startScreenStatics::isLandscape())
         fitLandscape(*m_spinner.get(), m_spinnerSize);
     m_spinner->setAlpha(0);
+    layFullScreenLayers();
 
     m_loadingTick = displayLoading->onEveryFrame([this] { loadingFrame(); });
 
@@ -128,6 +133,9 @@ void Pluvenar::endOfLoading() {
         removeChild(loading);
     }
     displayLoading.reset();
+    if (pv::DisplayObject* backdrop = m_loadingBackdrop.get())
+        removeChild(backdrop);
+    m_loadingBackdrop.reset();
 
     if (startScreen* home = displayStartScreen.get())
         home->setX(0);
@@ -170,6 +178,7 @@ void Pluvenar::showReviewPrompt() {
     auto prompt = runtime().createAs<pv::Clip>("reviewScreen");
     int above = displayStartScreen ? getChildIndex(displayStartScreen.get()) + 1 : numChildren();
     m_review = addChildAt(std::move(prompt), above);
+    layFullScreenLayers();
     if (auto* yes = m_review->find("yesBtn")) {
         m_yes = yes->addEventListener(pv::EventType::Click, [this](pv::Event&) {
             m_appData.set("reviewLeft", true);
@@ -201,9 +210,8 @@ void Pluvenar::showTryAgain() {
         spinner->setAlpha(0);
     if (tryAgainUp() || !m_tryOverlay)
         return;
-    pv::Stage& stage = runtime().stage();
-    m_tryOverlay->setX((stage.stageWidth() - 640) / 2);
-    m_tryOnStage = stage.addChild(std::move(m_tryOverlay));
+    m_tryOnStage = runtime().stage().addChild(std::move(m_tryOverlay));
+    layFullScreenLayers();
     if (auto* tryBtn = m_tryOnStage->find("tryBtn"))
         m_tryClick = tryBtn->addEventListener(pv::EventType::Click, [this](pv::Event&) { retry(); });
 }
@@ -232,7 +240,39 @@ void Pluvenar::fitLandscape(pv::DisplayObject& obj, const Size& size) {
     obj.setPosition((960 - size.width * scale) / 2, 0);
 }
 
+void Pluvenar::centreDialogLayer(pv::DisplayObject& layer, const pv::Stage& stage) {
+    // Drawn for the portrait stage with a dim that reaches well past it: centred on the wider
+    // stage, and raised so that the panel sits in the middle of the lower one.
+    bool landscape = stage.stageWidth() > stage.stageHeight();
+    layer.setPosition((stage.stageWidth() - 640) / 2, landscape ? -50 : 0);
+}
+
+void Pluvenar::layFullScreenLayers() {
+    pv::Stage& stage = runtime().stage();
+    if (pv::DisplayObject* backdrop = m_loadingBackdrop.get()) {
+        // The clip's own ground, as wide as the stage and as tall as the clip stands, so that its
+        // shading at the foot lines up with the clip's.
+        pv::Clip* loading = displayLoading.get();
+        double height = loading ? loading->y() + loading->height() : 0;
+        backdrop->setScaleX(1);
+        backdrop->setScaleY(1);
+        backdrop->setPosition(0, 0);
+        backdrop->setWidth(stage.stageWidth());
+        backdrop->setHeight(std::max(height, stage.stageHeight()));
+    }
+    if (pv::Clip* overlay = m_tryOnStage.get())
+        centreDialogLayer(*overlay, stage);
+    if (pv::Clip* prompt = m_review.get())
+        centreDialogLayer(*prompt, stage);
+}
+
 void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
+    fitScreens(e);
+    if (pv::isPortrait(e.afterOrientation) || pv::isLandscape(e.afterOrientation))
+        layFullScreenLayers();
+}
+
+void Pluvenar::fitScreens(const pv::OrientationEvent& e) {
     startScreen* home = displayStartScreen.get();
     if (!home)
         return;

@@ -16,7 +16,8 @@ class ads;
 /// The application: the root of the display tree. It sets the stage up, holds the loading clip
 /// until the reference catalogue is complete, reveals the home screen, counts the launch, may ask
 /// for a store review, and keeps the loading clip, the spinner, the home screen and the banner
-/// fitted to the orientation.
+/// fitted to the orientation; the loading backdrop, the try-again overlay and the review prompt
+/// cover the whole stage in either orientation.
 class Pluvenar : public pv::Clip {
 public:
     Pluvenar(pv::Runtime& rt, appContext& ctx);
@@ -57,6 +58,8 @@ private:
     void closeReviewPrompt();
     void retry();
     void onOrientation(const pv::OrientationEvent& e);
+    void fitScreens(const pv::OrientationEvent& e);
+    void layFullScreenLayers();
 
     appContext& m_ctx;
     AppServices& m_services;
@@ -65,6 +68,7 @@ private:
     pv::Timer m_gate;
     bool m_gateOpen = false;
 
+    pv::Weak<pv::DisplayObject> m_loadingBackdrop; // with the loading clip
     pv::Weak<pv::Clip> m_spinner;
     pv::Owned<pv::Clip> m_tryOverlay; // while off the stage
     pv::Weak<pv::Clip> m_tryOnStage;  // while up
@@ -75,6 +79,7 @@ private:
         double width = 0, height = 0;
     };
     static void fitLandscape(pv::DisplayObject& obj, const Size& size);
+    static void centreDialogLayer(pv::DisplayObject& layer, const pv::Stage& stage);
     Size m_homeSize, m_adsSize, m_loadingSize, m_spinnerSize;
 
     pv::Handle m_loadingTick, m_orientation, m_tryClick, m_yes, m_no;

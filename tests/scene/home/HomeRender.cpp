@@ -4,7 +4,8 @@
 //     home_render OUT_DIR
 //
 // Writes home-portrait.png, home-landscape.png, favorites-*.png, tab-open-*.png, screen-*.png,
-// notice-*.png and picker-*.png (1080x1920 and 1920x1080).
+// notice-*.png, loading-*.png, try-again-*.png, review-*.png and picker-*.png (1080x1920 and
+// 1920x1080).
 
 #include "AppWorld.h"
 
@@ -17,6 +18,7 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -52,12 +54,16 @@ struct World {
         rt.advance(ms);
         deliver();
     }
-    void start(bool landscape) {
+    // Started, with the first `answered` catalogue requests answered; the loading clip stays.
+    void startLoading(bool landscape, size_t answered = 0) {
         if (landscape)
             rt.setOrientation(pv::Orientation::RotatedLeft);
         app = app::Pluvenar::start(rt, context);
+        answerCatalogue(answered);
+    }
+    void answerCatalogue(size_t upTo) {
         const auto& queries = app::catalogChain::queries();
-        for (size_t step = 0; step < queries.size(); ++step) {
+        for (size_t step = 0; step < std::min(upTo, queries.size()); ++step) {
             for (size_t i : http.pending())
                 if (http.requests()[i].url.find(queries[step]) != std::string::npos) {
                     http.respond(i, scene::catalogueReplies()[step]);
@@ -65,6 +71,9 @@ struct World {
                 }
             deliver();
         }
+    }
+    void start(bool landscape) {
+        startLoading(landscape, app::catalogChain::queries().size());
         for (int i = 0; i < 400 && app->displayLoading; ++i)
             advance(17);
         advance(1000);
@@ -93,6 +102,25 @@ void withBothOrientations(const std::string& dir, const std::string& name,
         w.start(landscape);
         setUp(w);
         shot(w, dir, name + (landscape ? "-landscape" : "-portrait"));
+    }
+}
+
+void turn(World& w, pv::Orientation o) {
+    w.rt.setOrientation(o);
+    w.advance(100);
+}
+
+// Shot in the orientation it starts in, then turned to the other one and back.
+void withTurns(const std::string& dir, const std::string& name,
+               const std::function<void(World&, bool)>& setUp) {
+    for (bool landscape : {false, true}) {
+        World w;
+        setUp(w, landscape);
+        shot(w, dir, name + (landscape ? "-landscape" : "-portrait"));
+        turn(w, landscape ? pv::Orientation::Default : pv::Orientation::RotatedLeft);
+        shot(w, dir, name + (landscape ? "-turned-portrait" : "-turned-landscape"));
+        turn(w, landscape ? pv::Orientation::RotatedRight : pv::Orientation::Default);
+        shot(w, dir, name + (landscape ? "-turned-back-landscape" : "-turned-back-portrait"));
     }
 }
 
@@ -166,6 +194,22 @@ int main(int argc, char** argv) {
     withBothOrientations(dir, "screen-ammo", [](World& w) {
         tapCentre(w, *w.home().find("ammoBtn"));
         w.advance(2500);
+    });
+    withTurns(dir, "loading", [](World& w, bool landscape) {
+        w.startLoading(landscape, 3);
+        w.advance(3000); // held at its frame 50, the spinner up
+    });
+    withTurns(dir, "try-again", [](World& w, bool landscape) {
+        w.startLoading(landscape, 3);
+        w.advance(1000);
+        w.http.failMatching("list_calibers=1&gun=handgun");
+        w.deliver();
+        w.advance(100);
+    });
+    withTurns(dir, "review", [](World& w, bool landscape) {
+        w.stores.open("appData").set("launchCount", 8);
+        w.stores.open("appData").set("reviewLeft", false);
+        w.start(landscape);
     });
     withBothOrientations(dir, "picker", [](World& w) {
         auto button = w.rt.createAs<app::myBtn>("myBtn");

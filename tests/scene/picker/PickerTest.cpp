@@ -5,9 +5,9 @@
 #include "app/controls/listRow.h"
 #include "app/controls/myBtn.h"
 #include "app/controls/pickerList.h"
-#include "platform/display/Bitmap.h"
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
+#include "platform/display/Bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -542,3 +542,99 @@ TEST_F(Picker, AButtonThatGoesTakesItsTintAndWindowWithIt) {
     // Nothing is left to catch taps.
     EXPECT_EQ(w.rt().stage().topmost(), static_cast<pv::DisplayObject*>(w.app().myAds.get()));
 }
+
+TEST_F(Picker, AButtonClosedWithItsScreenWhileItsWindowIsOpenLeavesNoPickerOpen) {
+    load();
+    // The button sits on a product-line screen, which the home logo closes from code while the
+    // window is up (a tap cannot reach the logo through the tint).
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.gunsBtn"));
+    w.advance(100);
+    startScreen& home = *w.app().displayStartScreen.get();
+    pv::Weak<pv::Clip> screen = home.gunsSearchScreen;
+    ASSERT_TRUE(screen);
+    auto button = w.rt().createAs<myBtn>("myBtn");
+    button->setPosition(40, 300);
+    pv::Weak<myBtn> onScreen = screen->addChild(std::move(button));
+    onScreen->myArray = calibers();
+    pv::Point c = centre(*onScreen.get());
+    w.scene().release(c.x, c.y);
+    w.advance(100);
+    pv::Weak<listGlow> shown = onScreen->window();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(listGlow::onStage);
+
+    startScreen::homeBtn->click();
+    w.deliver();
+    ASSERT_FALSE(screen);
+    ASSERT_FALSE(onScreen);
+    EXPECT_FALSE(shown);
+    EXPECT_FALSE(listGlow::onStage) << "no window is open any more";
+    EXPECT_FALSE(listGlow::killMC) << "no window waits to be taken off";
+
+    // The next picker opens and closes as usual.
+    open(calibers());
+    EXPECT_TRUE(listGlow::onStage);
+    tapRow(2);
+    EXPECT_FALSE(listGlow::onStage);
+    EXPECT_EQ(btn->myLabel, "9mm Luger");
+}
+
+class PickerClose : public Picker, public ::testing::WithParamInterface<bool> {
+protected:
+    bool landscape() const { return GetParam(); }
+    // The close control of the orientation the stage is in now.
+    pv::DisplayObject& closeControl() {
+        pv::Stage& stage = w.rt().stage();
+        return stage.stageWidth() > stage.stageHeight() ? *window().XBtn() : *window().cancelBtn();
+    }
+    // Every point across every row on the screen belongs to that row, short of the thumb's track.
+    void expectRowsUncovered() {
+        pv::Stage& stage = w.rt().stage();
+        ASSERT_TRUE(closeControl().visible());
+        pv::Rect close = closeControl().bounds(&stage);
+        for (int i = 0; i < listing().numChildren() - 1; ++i) {
+            pv::Rect r = row(i).bounds(&stage);
+            if (r.bottom() <= 0 || r.y >= stage.stageHeight())
+                continue;
+            SCOPED_TRACE(testing::Message() << "row " << i << " at y " << r.y);
+            bool apart = close.right() <= r.x || r.right() <= close.x || close.bottom() <= r.y ||
+                         r.bottom() <= close.y;
+            EXPECT_TRUE(apart) << "the close control lies over the row";
+            for (double x : {40.0, 300.0, 540.0}) {
+                pv::Point p = listing().localToGlobal({x, row(i).y() + row(i).height() / 2});
+                if (p.y < 0 || p.y >= stage.stageHeight())
+                    continue;
+                pv::DisplayObject* hit = w.rt().hitTarget(p);
+                EXPECT_TRUE(static_cast<pv::Container&>(row(i)).contains(hit)) << "at " << p.x << ", " << p.y;
+            }
+        }
+    }
+};
+
+TEST_P(PickerClose, TheCloseControlCoversNoRow) {
+    load(landscape());
+    open(calibers());
+    expectRowsUncovered();
+    // The right-hand end of the "ANY" row, where a close control would sit, picks it.
+    btn->myLabel = "9mm Luger";
+    pv::Point end = listing().localToGlobal({540, row(0).y() + 40});
+    w.scene().tap(end.x, end.y);
+    w.deliver();
+    EXPECT_EQ(btn->myLabel, "ANY");
+    EXPECT_TRUE(closed());
+}
+
+TEST_P(PickerClose, TheCloseControlCoversNoRowAtTheEndOfALongListNorAfterATurn) {
+    load(landscape());
+    open(longList(40));
+    listing().setY(pv::toTwentieths(w.rt().stage().stageHeight() - listing().height()));
+    expectRowsUncovered();
+    w.scene().rotate(landscape() ? pv::Orientation::Default : pv::Orientation::RotatedLeft);
+    listing().setY(0);
+    expectRowsUncovered();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, PickerClose, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Landscape" : "Portrait";
+                         });

@@ -106,6 +106,46 @@ TEST(Startup, FailureWhileHoldingShowsTheOverlayAndTheRetryStartsOver) {
     EXPECT_TRUE(w.advanceUntilLoaded());
 }
 
+TEST(Startup, TheTryAgainOverlayFollowsEveryTurnAndIsPlacedAgainWhenShownAfterARetry) {
+    AppWorld w;
+    w.start();
+    w.answerCatalogue(2);
+    ASSERT_TRUE(w.http.failMatching("list_mfg_ids=1"));
+    w.deliver();
+    ASSERT_TRUE(w.app().tryAgainUp());
+    pv::Clip* overlay = w.app().showTry();
+    // Centred on the stage; in landscape raised so that its panel sits in the middle.
+    struct Place {
+        pv::Orientation turn;
+        double x, y;
+    };
+    for (Place p :
+         {Place{pv::Orientation::RotatedLeft, 160, -50}, Place{pv::Orientation::RotatedRight, 160, -50},
+          Place{pv::Orientation::UpsideDown, 0, 0}, Place{pv::Orientation::RotatedLeft, 160, -50}}) {
+        w.scene().rotate(p.turn);
+        EXPECT_EQ(overlay->x(), p.x);
+        EXPECT_EQ(overlay->y(), p.y);
+    }
+
+    // Taken down by the retry in landscape, turned upright meanwhile, and up again on the next failure.
+    ASSERT_TRUE(w.scene().tap("errorTryAgain.tryBtn"));
+    ASSERT_FALSE(w.app().tryAgainUp());
+    w.scene().rotate(pv::Orientation::Default);
+    ASSERT_TRUE(w.http.failMatching("list_bullet_calibers=1"));
+    w.deliver();
+    ASSERT_TRUE(w.app().tryAgainUp());
+    EXPECT_EQ(w.app().showTry(), overlay) << "the one overlay, reused";
+    EXPECT_EQ(overlay->x(), 0);
+    EXPECT_EQ(overlay->y(), 0);
+    w.scene().rotate(pv::Orientation::RotatedRight);
+    EXPECT_EQ(overlay->x(), 160);
+    EXPECT_EQ(overlay->y(), -50);
+    pv::Rect tryBtn = overlay->find("tryBtn")->bounds(&w.rt().stage());
+    EXPECT_GE(tryBtn.x, 0);
+    EXPECT_LE(tryBtn.right(), 960);
+    EXPECT_LE(tryBtn.bottom(), 640) << "the button is not cut off";
+}
+
 TEST(Startup, ErrorMemberInABulletCaliberRecordStopsTheChain) {
     AppWorld w;
     w.start();
@@ -389,8 +429,9 @@ TEST(Startup, EveryClipTheAppCreatesExists) {
     auto problems = w.rt().checkClips();
     for (auto& p : problems)
         ADD_FAILURE() << p;
-    for (const char* name : {"loading", "logoWVersion", "logoShadow", "smallBulletLoader", "errorTryAgain",
-                             "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
+    for (const char* name :
+         {"loading", "loadingBackdrop", "logoWVersion", "logoShadow", "smallBulletLoader", "errorTryAgain",
+          "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
         EXPECT_TRUE(w.assets.has(name)) << name;
 }
 
