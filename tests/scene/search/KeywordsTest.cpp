@@ -1,7 +1,7 @@
 #include "AppWorld.h"
 
-#include "app/search/ammo/keywordsOpener.h"
-#include "app/search/ammo/keywordsWindow.h"
+#include "app/search/form/keywordsOpener.h"
+#include "app/search/form/keywordsWindow.h"
 #include "app/shell/startScreen.h"
 #include "platform/display/TextField.h"
 

@@ -8,8 +8,8 @@
 
 #include "QtWorld.h"
 
-#include "app/search/ammo/keywordsOpener.h"
-#include "app/search/ammo/keywordsWindow.h"
+#include "app/search/form/keywordsOpener.h"
+#include "app/search/form/keywordsWindow.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"

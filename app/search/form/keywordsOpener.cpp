@@ -1,6 +1,6 @@
-#include "app/search/ammo/keywordsOpener.h"
+#include "app/search/form/keywordsOpener.h"
 
-#include "app/search/ammo/keywordsWindow.h"
+#include "app/search/form/keywordsWindow.h"
 #include "platform/display/Runtime.h"
 
 namespace app {

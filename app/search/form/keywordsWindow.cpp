@@ -1,4 +1,4 @@
-#include "app/search/ammo/keywordsWindow.h"
+#include "app/search/form/keywordsWindow.h"
 
 #include "app/core/onTurn.h"
 #include "app/core/startScreenStatics.h"

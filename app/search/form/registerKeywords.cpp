@@ -1,4 +1,4 @@
-#include "app/search/ammo/keywordsWindow.h"
+#include "app/search/form/keywordsWindow.h"
 #include "platform/display/Runtime.h"
 
 namespace app {

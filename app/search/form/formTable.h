@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/core/startScreenStatics.h"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+/// What a picker tile offers, built once when its form is made.
+enum class listKind {
+    calibers,     // "Popular Calibers" and "All Calibers" sections of the form's gun
+    grains,       // the gun's grain weights, as numbers in ascending order
+    bulletTypes,  // "Target", "Defense"
+    brands,       // the brand names in text order
+    gauges,       // the gauge labels in text order
+    shotSizes,    // in text order
+    shellLengths, // in text order
+};
+
+/// One value of a query, worked out at each search.
+enum class keyValue {
+    one,         // 1
+    gun,         // the form's gun
+    grains,      // the grain tile's text as a number, 0 for "ANY"
+    mfgId,       // the brand's id, 0 for "ANY", NaN until a brand was found
+    caliberId,   // the caliber's id as text, "0" for "ANY"
+    bulletType,  // "", "target", "defense"
+    includeKw,   // the include words, URI-component encoded
+    excludeKw,   // the exclude words, URI-component encoded
+    shipping,    // the filters, as the filter screen stored them
+    casing,
+    condition,
+    rounds,
+    shotSize,    // the shot tile's text, URI-component encoded, "0" for "ANY"
+    shellLength, // the length tile's text, URI-component encoded, "0" for "ANY"
+    showblanks,  // flags: "key=1" only when set
+    hidelimits,
+};
+
+struct queryKey {
+    std::string_view key;
+    keyValue value;
+};
+
+/// A piece of the search description `favText`.
+struct favPiece {
+    enum class kind { text, label, includeWords, excludeWords };
+    kind what;
+    std::string_view text; // the literal, or the tile whose picker label it is
+};
+
+/// One picker tile of a form and where it stands in each layout (form coordinates; landscape at
+/// three quarters of the size).
+struct tileRow {
+    std::string_view name;       // the tile and its picker button, e.g. "caliberBtn"
+    std::string_view returnClip; // the label clip holding `myText`, e.g. "caliberReturn"
+    std::string_view caption;    // drawn above the label
+    listKind list;
+    double portraitX, portraitY;
+    double landscapeX, landscapeY;
+};
+
+/// The catalogue lists a form reads for its gun.
+struct gunLists {
+    std::vector<std::string> referenceCatalog::*popular = nullptr;
+    std::vector<std::string> referenceCatalog::*labels = nullptr;
+    pv::json::Value referenceCatalog::*records = nullptr;
+    std::vector<std::string> referenceCatalog::*grains = nullptr;
+};
+
+/// One search form: everything in which the forms differ, as data. The one class that does the
+/// work is searchForm.
+struct formRow {
+    std::string_view clip;  // the class and its drawn clip, e.g. "handgunSearchForm"
+    std::string_view title; // drawn in the form's top bar
+    std::string_view gun;   // the `gun` value of its queries
+    std::span<const tileRow> tiles;
+    gunLists lists;
+    std::span<const queryKey> keys;
+    std::string_view favType;
+    std::span<const favPiece> favText;
+    std::string_view resultsScreen;
+    /// A caliber change fetches that caliber's grain weights.
+    bool grainReload = false;
+    /// The grain picker takes no taps once the caliber went back to "ANY", until the next list.
+    bool grainOffOnAny = false;
+};
+
+} // namespace app
