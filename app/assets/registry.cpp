@@ -9,6 +9,7 @@ void registerControlsClasses(pv::Runtime& rt, appContext& ctx);
 void registerSaveClasses(pv::Runtime& rt, appContext& ctx);
 void registerResultsClasses(pv::Runtime& rt, appContext& ctx);
 void registerKeywordClasses(pv::Runtime& rt);
+void registerAmmoClasses(pv::Runtime& rt, appContext& ctx);
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx);
 void registerShellClasses(pv::Runtime& rt, appContext& ctx);
 
@@ -17,6 +18,7 @@ void registerAppClasses(pv::Runtime& rt, appContext& ctx) {
     registerSaveClasses(rt, ctx);
     registerResultsClasses(rt, ctx);
     registerKeywordClasses(rt);
+    registerAmmoClasses(rt, ctx);
     registerFavoritesClasses(rt, ctx);
     registerShellClasses(rt, ctx);
 }

@@ -15,8 +15,8 @@ constexpr double offScreenX = 2000;
 constexpr double closedGuard = 90;
 } // namespace
 
-myBtn::myBtn(pv::Runtime& rt)
-    : Button(rt, "myBtn")
+myBtn::myBtn(pv::Runtime& rt, std::string_view art)
+    : Button(rt, art)
     , m_killTimer(rt.juggler(), removalTickMs) {
     m_release = addEventListener(pv::EventType::PointerUp, [this](pv::Event&) { open(); });
     m_killTimer.onTick([this] { killTick(); });
@@ -33,6 +33,8 @@ myBtn::~myBtn() {
 }
 
 void myBtn::open() {
+    if (!enabled())
+        return; // a disabled tile takes no taps
     pv::Runtime& rt = runtime();
     auto tint = rt.create("blackTint");
     tint->setPosition(-300, -400);

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "platform/display/Clip.h"
-#include "platform/time/Juggler.h"
 #include "platform/json/Json.h"
+#include "platform/time/Juggler.h"
 
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -21,7 +22,8 @@ class myBtn : public pv::Button {
 public:
     static constexpr const char* dataReturned = "DATA_RETURNED";
 
-    explicit myBtn(pv::Runtime& rt);
+    /// `art` is the drawn button: "myBtn", or "pickerTile" for the half-width tile of a form.
+    explicit myBtn(pv::Runtime& rt, std::string_view art = "myBtn");
     ~myBtn() override;
 
     /// The picker content the owner sets: one section (a marker, then the rows) or several

@@ -13,6 +13,8 @@ namespace app {
 void registerControlsClasses(pv::Runtime& rt, appContext& ctx) {
     registerWith<moreOpsBtn>(rt, "moreOpsBtn", ctx);
     rt.registerClass<myBtn>("myBtn");
+    rt.registerClass("pickerTile",
+                     [](pv::Runtime& r) { return pv::Owned<pv::DisplayObject>(new myBtn(r, "pickerTile")); });
     rt.registerClass<listGlow>("listGlow");
     rt.registerClass<pickerList>("pickerList");
     rt.registerClass<listItems>("listItems");

@@ -8,8 +8,11 @@
 
 #include "QtWorld.h"
 
+#include "app/controls/myBtn.h"
+#include "app/search/ammo/ammoSelect.h"
 #include "app/search/form/keywordsOpener.h"
 #include "app/search/form/keywordsWindow.h"
+#include "app/search/form/searchForm.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageScreenshot.h"
@@ -58,6 +61,67 @@ void both(const std::string& dir, const std::string& name,
     }
 }
 
+void tapCentre(scene::QtWorld& w, pv::DisplayObject& obj) {
+    pv::Rect b = obj.bounds(&w.rt->stage());
+    w.rt->pointerDown(b.x + b.width / 2, b.y + b.height / 2);
+    w.rt->pointerUp(b.x + b.width / 2, b.y + b.height / 2);
+    w.advance(50);
+}
+
+// The home screen's ammunition tile, then a kind of ammunition, as a person opens a form.
+app::searchForm* openForm(scene::QtWorld& w, const char* kind) {
+    tapCentre(w, *w.home().find("ammoBtn"));
+    w.advance(2500);
+    auto* chooser = dynamic_cast<app::ammoSelect*>(w.home().getChildByName("ammoSelect"));
+    if (!chooser || !kind)
+        return nullptr;
+    tapCentre(w, *chooser->getChildByName(kind));
+    w.advance(300);
+    return chooser->openForm();
+}
+
+void formStates(const std::string& dir, const char* kind) {
+    const std::string name = std::string("form-") + kind;
+    auto each = [&](const std::string& state,
+                    const std::function<void(scene::QtWorld&, app::searchForm&)>& act) {
+        for (bool landscape : {false, true}) {
+            scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
+            app::searchForm* form = openForm(w, kind);
+            if (!form)
+                return;
+            act(w, *form);
+            w.advance(1200);
+            shot(w, dir, name + state);
+        }
+    };
+    each("", [](scene::QtWorld&, app::searchForm&) {});
+    each("-chosen", [](scene::QtWorld& w, app::searchForm& f) {
+        for (auto& t : f.row().tiles)
+            if (auto* p = f.picker(t.name); p && p->myArray.size() > 0) {
+                const auto& first = p->myArray[p->myArray.size() - 1];
+                if (first.size() > 2)
+                    p->myLabel = pv::json::toText(first[first.size() - 1]);
+            }
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("list_grains"),
+                      pv::net::ScriptedHttpClient::reply("[115, 124, 147]"));
+        w.advance(400);
+    });
+    each("-loading", [](scene::QtWorld& w, app::searchForm& f) {
+        (void)w; // nobody answers: the spinner stays
+        f.searchIt();
+    });
+    each("-noresults", [](scene::QtWorld& w, app::searchForm& f) {
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+                      pv::net::ScriptedHttpClient::reply("[]"));
+        f.searchIt();
+    });
+    each("-message", [](scene::QtWorld& w, app::searchForm& f) {
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+                      pv::net::ScriptedHttpClient::failure());
+        f.searchIt();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +158,13 @@ int main(int argc, char** argv) {
         w.rt->stage().setFocus(window->includeWords);
         w.rt->keyUp(65);
     });
+    for (bool landscape : {false, true}) {
+        scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
+        openForm(w, nullptr);
+        shot(w, dir, "chooser");
+    }
+    for (const char* kind : {"handgun", "rifle", "rimfire", "shotgun"})
+        formStates(dir, kind);
     both(dir, "more-options-tip", [](scene::QtWorld& w, formStandIn& f) {
         w.stores.open("appData").set("launchCount", 9);
         auto tile = w.rt->createAs<pv::Clip>("moreOpsBtn");

@@ -1,0 +1,130 @@
+#include "app/search/ammo/ammoForms.h"
+
+namespace app {
+
+namespace {
+
+using K = keyValue;
+using L = listKind;
+using P = favPiece::kind;
+using RC = referenceCatalog;
+
+// Tiles: portrait two rows of two, landscape one row at three quarters of the size.
+constexpr double col1 = 14, col2 = 324, row1 = 108, row2 = 216, centred = 169;
+constexpr double wide1 = 14, wide2 = 250, wide3 = 486, wide4 = 722, wideRow = 108;
+
+constexpr tileRow handgunTiles[] = {
+    {"caliberBtn", "caliberReturn", "Caliber", L::calibers, col1, row1, wide1, wideRow},
+    {"grainBtn", "grainReturn", "Grain", L::grains, col2, row1, wide2, wideRow},
+    {"typeBtn", "typeReturn", "Bullet type", L::bulletTypes, col1, row2, wide3, wideRow},
+    {"brandBtn", "brandReturn", "Brand", L::brands, col2, row2, wide4, wideRow},
+};
+constexpr tileRow rifleTiles[] = {
+    {"caliberBtn", "caliberReturn", "Caliber", L::calibers, col1, row1, wide1, wideRow},
+    {"grainBtn", "grainReturn", "Grain", L::grains, col2, row1, wide2, wideRow},
+    {"brandBtn", "brandReturn", "Brand", L::brands, centred, row2, wide3, wideRow},
+};
+constexpr tileRow shotgunTiles[] = {
+    {"gaugeBtn", "gaugeReturn", "Gauge", L::gauges, col1, row1, wide1, wideRow},
+    {"shotBtn", "shotReturn", "Shot size", L::shotSizes, col2, row1, wide2, wideRow},
+    {"lengthBtn", "lengthReturn", "Shell length", L::shellLengths, col1, row2, wide3, wideRow},
+    {"brandBtn", "brandReturn", "Brand", L::brands, col2, row2, wide4, wideRow},
+};
+
+constexpr queryKey handgunKeys[] = {
+    {"find_ammo", K::one},        {"gun", K::gun},
+    {"grains", K::grains},        {"showblanks", K::showblanks},
+    {"mfg_id", K::mfgId},         {"caliber_id", K::caliberId},
+    {"type", K::bulletType},      {"include_kw", K::includeKw},
+    {"exclude_kw", K::excludeKw}, {"shipping", K::shipping},
+    {"casing", K::casing},        {"condition", K::condition},
+    {"rounds", K::rounds},        {"hidelimits", K::hidelimits},
+};
+constexpr queryKey rifleKeys[] = {
+    {"find_ammo", K::one},         {"gun", K::gun},
+    {"grains", K::grains},         {"showblanks", K::showblanks},
+    {"caliber_id", K::caliberId},  {"mfg_id", K::mfgId},
+    {"include_kw", K::includeKw},  {"exclude_kw", K::excludeKw},
+    {"shipping", K::shipping},     {"casing", K::casing},
+    {"condition", K::condition},   {"rounds", K::rounds},
+    {"hidelimits", K::hidelimits},
+};
+constexpr queryKey shotgunKeys[] = {
+    {"find_ammo", K::one},         {"gun", K::gun},
+    {"shot_size", K::shotSize},    {"shell_length", K::shellLength},
+    {"showblanks", K::showblanks}, {"mfg_id", K::mfgId},
+    {"caliber_id", K::caliberId},  {"include_kw", K::includeKw},
+    {"exclude_kw", K::excludeKw},  {"shipping", K::shipping},
+    {"casing", K::casing},         {"condition", K::condition},
+    {"rounds", K::rounds},         {"hidelimits", K::hidelimits},
+};
+
+constexpr favPiece grainAmmoText[] = {
+    {P::label, "brandBtn"}, {P::text, " "},           {P::label, "caliberBtn"}, {P::text, ", "},
+    {P::label, "grainBtn"}, {P::text, " Grain Ammo"}, {P::text, ", keywords("}, {P::includeWords, ""},
+    {P::text, "),"},        {P::text, " exclude("},   {P::excludeWords, ""},    {P::text, ")"},
+};
+constexpr favPiece shotAmmoText[] = {
+    {P::label, "brandBtn"},   {P::text, " "},        {P::label, "gaugeBtn"}, {P::text, ", "},
+    {P::label, "lengthBtn"},  {P::text, "\", "},     {P::label, "shotBtn"},  {P::text, " Shot Ammo"},
+    {P::text, ", keywords("}, {P::includeWords, ""}, {P::text, "),"},        {P::text, " exclude("},
+    {P::excludeWords, ""},    {P::text, ")"},
+};
+
+const formRow rows[] = {
+    {"handgunSearchForm",
+     "Handgun Ammo",
+     "handgun",
+     handgunTiles,
+     {&RC::popHandgunAmmoCalibersArray, &RC::handgunAmmoCalibersArray, &RC::handgunAmmoCalibersObject,
+      &RC::handgunAmmoGrainArray},
+     handgunKeys,
+     "ammo",
+     grainAmmoText,
+     "genericSearchResults",
+     true,
+     false},
+    {"rifleSearchForm",
+     "Rifle Ammo",
+     "rifle",
+     rifleTiles,
+     {&RC::popRifleAmmoCalibersArray, &RC::rifleAmmoCalibersArray, &RC::rifleAmmoCalibersObject,
+      &RC::rifleAmmoGrainArray},
+     rifleKeys,
+     "ammo",
+     grainAmmoText,
+     "genericSearchResults",
+     true,
+     false},
+    {"rimfireSearchForm",
+     "Rimfire Ammo",
+     "rimfire",
+     rifleTiles,
+     {&RC::popRimfireAmmoCalibersArray, &RC::rimfireAmmoCalibersArray, &RC::rimfireAmmoCalibersObject,
+      &RC::rimfireAmmoGrainArray},
+     rifleKeys,
+     "ammo",
+     grainAmmoText,
+     "genericSearchResults",
+     true,
+     true},
+    {"shotgunSearchForm",
+     "Shotgun Shells",
+     "shotgun",
+     shotgunTiles,
+     {nullptr, &RC::shotgunAmmoCalibersArray, &RC::shotgunAmmoCalibersObject, nullptr},
+     shotgunKeys,
+     "shotgun",
+     shotAmmoText,
+     "shotgunSearchResults",
+     false,
+     false},
+};
+
+} // namespace
+
+std::span<const formRow> ammoFormRows() {
+    return rows;
+}
+
+} // namespace app
