@@ -490,7 +490,7 @@ void searchForm::showError() {
         return;
     errorMessage = addChild(std::move(message));
     layout(statics::isLandscape());
-    if (auto* close = errorMessage->find("closeBtn"))
+    if (auto* close = errorMessage->find("box.closeBtn"))
         m_errorClose = close->addEventListener(pv::EventType::Click, [this](pv::Event&) {
             m_errorClose.reset();
             removeFromParent(errorMessage.get());
