@@ -115,6 +115,32 @@ void formStates(const std::string& dir, const char* kind) {
                       pv::net::ScriptedHttpClient::reply("[]"));
         f.searchIt();
     });
+    each("-results", [](scene::QtWorld& w, app::searchForm& f) {
+        w.stores.open("appData").set("FeaturesDemo", "done");
+        std::string offers = "[";
+        for (int i = 0; i < 6; ++i)
+            offers +=
+                std::string(i ? "," : "") + R"({"id":")" + std::to_string(100 + i) +
+                R"(","descr":"Bexley 9mm Luger 115gr FMJ, 50 Rounds","mfg_name":"Bexley","retailer_name":"Ridgeline Ammo","price":"18.99","cpr":"0.38","num_rounds":"50","grains":"115","shipping":"free","casing":"brass","ammo_condition":"new"})";
+        offers += "]";
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+                      pv::net::ScriptedHttpClient::reply(offers));
+        f.searchIt();
+    });
+    each("-save", [](scene::QtWorld& w, app::searchForm& f) {
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+                      pv::net::ScriptedHttpClient::reply("[]"));
+        f.searchIt();
+        w.advance(200);
+        if (f.newErr)
+            if (auto* yes = f.newErr->find("yesBtn"))
+                yes->click();
+    });
+    each("-keywords", [](scene::QtWorld&, app::searchForm& f) {
+        f.keywordWords().includeWords = "hollow point";
+        if (f.keywords)
+            f.keywords->click();
+    });
     each("-message", [](scene::QtWorld& w, app::searchForm& f) {
         w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
                       pv::net::ScriptedHttpClient::failure());
