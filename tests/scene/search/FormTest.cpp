@@ -4,7 +4,7 @@
 #include "app/results/offerListing.h"
 #include "app/results/resultsScreen.h"
 #include "app/save/saveFavorite.h"
-#include "app/search/ammo/ammoSelect.h"
+#include "app/search/form/formChooser.h"
 #include "app/search/form/keywordsWindow.h"
 #include "app/search/form/searchForm.h"
 #include "app/shell/startScreen.h"
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using app::ammoSelect;
+using app::formChooser;
 using app::saveFavorite;
 using app::searchForm;
 using scene::AppWorld;
@@ -35,8 +35,8 @@ struct Forms : ::testing::Test {
         w.advance(2500);
         ASSERT_NE(chooser(), nullptr);
     }
-    ammoSelect* chooser() {
-        return dynamic_cast<ammoSelect*>(w.app().displayStartScreen->getChildByName("ammoSelect"));
+    formChooser* chooser() {
+        return dynamic_cast<formChooser*>(w.app().displayStartScreen->getChildByName("ammoSelect"));
     }
     searchForm& open(const char* kind) {
         EXPECT_TRUE(w.scene().tap(std::string("Pluvenar.startScreen.ammoSelect.") + kind));
@@ -294,7 +294,7 @@ TEST_F(Forms, SavingFromNoResultsClosesTheDialogAndTheResultsTogether) {
     w.deliver();
     EXPECT_FALSE(saveFavorite::onStage);
     EXPECT_EQ(f.newResults(), nullptr);
-    EXPECT_EQ(chooser()->numChildren(), ammoSelect::drawnChildren + 1) << "only the form is left";
+    EXPECT_EQ(chooser()->numChildren(), chooser()->drawnChildren() + 1) << "only the form is left";
 }
 
 TEST_F(Forms, ResultsThatCloseThemselvesUnderADialogAreNotClosedTwice) {
@@ -309,7 +309,7 @@ TEST_F(Forms, ResultsThatCloseThemselvesUnderADialogAreNotClosedTwice) {
     ASSERT_NE(dialog, nullptr);
     dialog->cancelBtn->click();
     w.deliver();
-    EXPECT_EQ(chooser()->numChildren(), ammoSelect::drawnChildren + 1);
+    EXPECT_EQ(chooser()->numChildren(), chooser()->drawnChildren() + 1);
 }
 
 TEST_F(Forms, AFailedSearchShowsTheMessageOnTheFormAndKeepsTheLastSearch) {
@@ -426,12 +426,12 @@ TEST_F(Forms, TheChooserOpensAFormPerKindAndComesBackWhenItCloses) {
     for (const char* kind : {"handgun", "rifle", "rimfire", "shotgun", "handgun"}) {
         SCOPED_TRACE(kind);
         searchForm& f = open(kind);
-        EXPECT_EQ(chooser()->numChildren(), ammoSelect::drawnChildren + 1);
-        for (int i = 0; i < ammoSelect::drawnChildren; ++i)
+        EXPECT_EQ(chooser()->numChildren(), chooser()->drawnChildren() + 1);
+        for (int i = 0; i < chooser()->drawnChildren(); ++i)
             EXPECT_FALSE(chooser()->getChildAt(i)->visible());
         EXPECT_EQ(chooser()->topLayer().closeControl, f.backBtn);
         ASSERT_TRUE(w.scene().tap(pathOf(f) + ".backBtn"));
-        for (int i = 0; i < ammoSelect::drawnChildren; ++i)
+        for (int i = 0; i < chooser()->drawnChildren(); ++i)
             EXPECT_TRUE(chooser()->getChildAt(i)->visible());
         EXPECT_EQ(chooser()->topLayer().layer, chooser());
     }

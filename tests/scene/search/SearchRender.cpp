@@ -9,7 +9,7 @@
 #include "QtWorld.h"
 
 #include "app/controls/myBtn.h"
-#include "app/search/ammo/ammoSelect.h"
+#include "app/search/form/formChooser.h"
 #include "app/search/form/keywordsOpener.h"
 #include "app/search/form/keywordsWindow.h"
 #include "app/search/form/searchForm.h"
@@ -72,7 +72,7 @@ void tapCentre(scene::QtWorld& w, pv::DisplayObject& obj) {
 app::searchForm* openForm(scene::QtWorld& w, const char* kind) {
     tapCentre(w, *w.home().find("ammoBtn"));
     w.advance(2500);
-    auto* chooser = dynamic_cast<app::ammoSelect*>(w.home().getChildByName("ammoSelect"));
+    auto* chooser = dynamic_cast<app::formChooser*>(w.home().getChildByName("ammoSelect"));
     if (!chooser || !kind)
         return nullptr;
     tapCentre(w, *chooser->getChildByName(kind));

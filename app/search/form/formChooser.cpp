@@ -1,4 +1,4 @@
-#include "app/search/ammo/ammoSelect.h"
+#include "app/search/form/formChooser.h"
 
 #include "app/core/appContext.h"
 #include "app/core/onTurn.h"
@@ -11,25 +11,10 @@
 
 namespace app {
 
-struct ammoSelect::kind {
-    const char* button;
-    const char* form;
-    const char* page;
-    pv::Weak<searchForm> ammoSelect::*field;
-    double portraitX, portraitY, landscapeX, landscapeY;
-};
-
-// Portrait: one column; landscape: handgun and shotgun, then rimfire and rifle.
-const ammoSelect::kind ammoSelect::kinds[4] = {
-    {"handgun", "handgunSearchForm", "/AppHandGunSearch", &ammoSelect::hgSearch, 92, 120, 20, 120},
-    {"rifle", "rifleSearchForm", "/AppRifleSearch", &ammoSelect::rSearch, 92, 236, 484, 240},
-    {"rimfire", "rimfireSearchForm", "/AppRimfireSearch", &ammoSelect::rfSearch, 92, 352, 20, 240},
-    {"shotgun", "shotgunSearchForm", "/AppShotGunSearch", &ammoSelect::sgSearch, 92, 468, 484, 120},
-};
-
-ammoSelect::ammoSelect(pv::Runtime& rt, appContext& ctx)
-    : Clip(rt, "ammoSelect")
-    , m_ctx(ctx) {
+formChooser::formChooser(pv::Runtime& rt, appContext& ctx, const chooserRow& row)
+    : Clip(rt, row.clip)
+    , m_ctx(ctx)
+    , m_row(row) {
     // The home screen lays a new chooser out; from its first arrival it follows the turns.
     m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
         if (e.target() != this)
@@ -38,60 +23,53 @@ ammoSelect::ammoSelect(pv::Runtime& rt, appContext& ctx)
         m_orientation = onTurn(
             runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     });
-    for (size_t i = 0; i < 4; ++i)
-        if (auto* button = getChildByName(kinds[i].button))
-            m_types[i] = button->addEventListener(pv::EventType::PointerUp,
-                                                  [this, i](pv::Event&) { openKind(kinds[i]); });
-    if (auto* back = getChildByName("backBtn"))
+    for (const chooserKind& k : m_row.kinds)
+        if (auto* button = getChildByName(k.button))
+            m_types.push_back(
+                button->addEventListener(pv::EventType::PointerUp, [this, &k](pv::Event&) { openKind(k); }));
+    if (auto* back = getChildByName("backBtn"); back && m_row.dropsListenersOnBack)
         m_back = back->addEventListener(pv::EventType::Click, [this](pv::Event&) { removeListeners(); });
     layout(false);
 }
 
-ammoSelect::~ammoSelect() = default;
+formChooser::~formChooser() = default;
 
-void ammoSelect::removeListeners() {
+void formChooser::removeListeners() {
     for (auto& h : m_types)
         h.reset();
     m_back.reset();
 }
 
-searchForm* ammoSelect::openForm() const {
-    for (const kind& k : kinds)
-        if (searchForm* form = (this->*k.field).get())
-            return form;
-    return nullptr;
-}
-
-void ammoSelect::openKind(const kind& k) {
+void formChooser::openKind(const chooserKind& k) {
     if (openForm())
         return; // the type buttons are hidden while a form is open
     m_ctx.track(k.page);
-    for (int i = 0; i < drawnChildren; ++i)
+    for (int i = 0; i < drawnChildren(); ++i)
         getChildAt(i)->setVisible(false);
     auto form = runtime().createAs<searchForm>(k.form);
     if (!form)
         return;
     form->setPosition(0, 0);
     searchForm* shown = addChild(std::move(form));
-    this->*k.field = shown;
+    m_form = shown;
     if (shown->backBtn)
         m_formBack =
-            shown->backBtn->addEventListener(pv::EventType::Click, [this, &k](pv::Event&) { closeForm(k); });
+            shown->backBtn->addEventListener(pv::EventType::Click, [this](pv::Event&) { closeForm(); });
 }
 
-void ammoSelect::closeForm(const kind& k) {
+void formChooser::closeForm() {
     m_formBack.reset();
     // Everything inside the form goes with it.
-    if (searchForm* form = (this->*k.field).get())
+    if (searchForm* form = m_form.get())
         removeChild(form);
-    for (int i = 0; i < drawnChildren && i < numChildren(); ++i)
+    for (int i = 0; i < drawnChildren() && i < numChildren(); ++i)
         getChildAt(i)->setVisible(true);
-    (this->*k.field).reset();
+    m_form.reset();
     runtime().collectGarbage();
 }
 
-ammoSelect::layerToClose ammoSelect::topLayer() {
-    if (numChildren() <= drawnChildren)
+formChooser::layerToClose formChooser::topLayer() {
+    if (numChildren() <= drawnChildren())
         return {this, getChildByName("backBtn"), false};
     pv::DisplayObject* top = getChildAt(numChildren() - 1);
     if (auto* form = dynamic_cast<searchForm*>(top))
@@ -108,20 +86,20 @@ ammoSelect::layerToClose ammoSelect::topLayer() {
     return {top, nullptr, false};
 }
 
-void ammoSelect::sizeForPortrait() {
+void formChooser::sizeForPortrait() {
     layout(false);
 }
 
-void ammoSelect::sizeForLandscape() {
+void formChooser::sizeForLandscape() {
     layout(true);
 }
 
-void ammoSelect::layout(bool landscape) {
-    for (const kind& k : kinds)
+void formChooser::layout(bool landscape) {
+    for (const chooserKind& k : m_row.kinds)
         if (auto* button = getChildByName(k.button))
             button->setPosition(landscape ? k.landscapeX : k.portraitX,
                                 landscape ? k.landscapeY : k.portraitY);
-    if (auto* frame = dynamic_cast<pv::Container*>(getChildByName("ammoType"))) {
+    if (auto* frame = dynamic_cast<pv::Container*>(getChildByName(m_row.title))) {
         if (auto* ground = frame->getChildByName("ground"))
             ground->setVisible(!landscape);
         if (auto* ground = frame->getChildByName("groundWide"))
@@ -129,6 +107,12 @@ void ammoSelect::layout(bool landscape) {
         if (auto* title = frame->getChildByName("title"))
             title->setX(landscape ? 260 : 100);
     }
+}
+
+void registerChooser(pv::Runtime& rt, appContext& ctx, const chooserRow& row) {
+    rt.registerClass(row.clip, [&ctx, &row](pv::Runtime& r) {
+        return pv::Owned<pv::DisplayObject>(new formChooser(r, ctx, row));
+    });
 }
 
 } // namespace app
