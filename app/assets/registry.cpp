@@ -8,6 +8,7 @@ namespace app {
 void registerControlsClasses(pv::Runtime& rt);
 void registerSaveClasses(pv::Runtime& rt, appContext& ctx);
 void registerResultsClasses(pv::Runtime& rt, appContext& ctx);
+void registerAmmoFilterClasses(pv::Runtime& rt, appContext& ctx);
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx);
 void registerShellClasses(pv::Runtime& rt, appContext& ctx);
 
@@ -15,6 +16,7 @@ void registerAppClasses(pv::Runtime& rt, appContext& ctx) {
     registerControlsClasses(rt);
     registerSaveClasses(rt, ctx);
     registerResultsClasses(rt, ctx);
+    registerAmmoFilterClasses(rt, ctx);
     registerFavoritesClasses(rt, ctx);
     registerShellClasses(rt, ctx);
 }
