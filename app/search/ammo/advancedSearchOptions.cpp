@@ -130,8 +130,10 @@ advancedSearchOptions::advancedSearchOptions(pv::Runtime& rt)
         t.picker = t.clip->findAs<myBtn>(art.tile);
         t.label = t.clip->findAs<pv::Clip>(art.label);
         t.text = t.label ? t.label->findAs<pv::TextField>("myText") : nullptr;
-        if (t.text)
+        if (t.text) {
             t.textMiddle = t.text->y() + t.text->height() / 2;
+            showOnTile(art.filter, t.text->text());
+        }
     }
 
     // 1. Once on the display, follow the device's turns.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct LabelCase {
     const char* label;
     std::optional<std::string> value;
 };
+
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << nameOf(c.filter) << " \"" << c.label << "\"";
+}
 
 class LabelToValue : public ::testing::TestWithParam<LabelCase> {};
 
@@ -82,6 +87,10 @@ struct ValueCase {
     const char* value;
     std::optional<std::string> label;
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << nameOf(c.filter) << " \"" << c.value << "\"";
+}
 
 class ValueToLabel : public ::testing::TestWithParam<ValueCase> {};
 
