@@ -15,7 +15,8 @@ constexpr const char* tipHeading = "Filter Tip";
 constexpr double tipY = -200;
 
 // Where each drawn child goes, in stage units: the screen covers the stage wherever its form
-// lies on it.
+// lies on it. The ready-made boxes stand at twice their size, a finger high (88 units); each is
+// masked by the area of its card, so its hidden caption takes no taps beside the card.
 struct place {
     const char* name;
     double x, y, scaleX = 1, scaleY = 1;
