@@ -10,6 +10,7 @@ void registerSaveClasses(pv::Runtime& rt, appContext& ctx);
 void registerResultsClasses(pv::Runtime& rt, appContext& ctx);
 void registerKeywordClasses(pv::Runtime& rt);
 void registerAmmoClasses(pv::Runtime& rt, appContext& ctx);
+void registerAmmoFilterClasses(pv::Runtime& rt, appContext& ctx);
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx);
 void registerShellClasses(pv::Runtime& rt, appContext& ctx);
 
@@ -19,6 +20,7 @@ void registerAppClasses(pv::Runtime& rt, appContext& ctx) {
     registerResultsClasses(rt, ctx);
     registerKeywordClasses(rt);
     registerAmmoClasses(rt, ctx);
+    registerAmmoFilterClasses(rt, ctx);
     registerFavoritesClasses(rt, ctx);
     registerShellClasses(rt, ctx);
 }

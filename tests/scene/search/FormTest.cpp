@@ -457,3 +457,23 @@ TEST_F(Forms, TurningWithAFormOpenReLaysTheFormAndTheHiddenChooser) {
     EXPECT_EQ(f.newResults()->scaleX(), 1);
     EXPECT_EQ(f.newResults()->x(), 0);
 }
+
+TEST_F(Forms, TheFilterScreenWritesTheFormsFiltersAndTheNextSearchSendsThem) {
+    load();
+    searchForm& f = open("handgun");
+    ASSERT_TRUE(w.scene().tap(pathOf(f) + ".advancedBtn"));
+    pv::Clip* screen = f.newAdvSettings.get();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->parent(), &f);
+    auto* casing = screen->findAs<app::myBtn>("casingBtn.casingBtn");
+    ASSERT_NE(casing, nullptr);
+    casing->myLabel = "Steel";
+    pv::Event returned(app::myBtn::dataReturned, false);
+    casing->dispatchEvent(returned);
+    ASSERT_TRUE(w.scene().tap(pathOf(f) + ".advancedSearchOptions.saveBtn"));
+    w.deliver();
+    EXPECT_EQ(f.newAdvSettings.get(), nullptr) << "the save closes the screen through its back button";
+    EXPECT_EQ(f.filters.casingType, "steel");
+    search(f);
+    EXPECT_NE(lastQuery().find("&casing=steel&"), std::string::npos) << lastQuery();
+}
