@@ -11,6 +11,7 @@ void registerResultsClasses(pv::Runtime& rt, appContext& ctx);
 void registerKeywordClasses(pv::Runtime& rt);
 void registerAmmoClasses(pv::Runtime& rt, appContext& ctx);
 void registerAmmoFilterClasses(pv::Runtime& rt, appContext& ctx);
+void registerGearClasses(pv::Runtime& rt, appContext& ctx);
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx);
 void registerShellClasses(pv::Runtime& rt, appContext& ctx);
 
@@ -21,6 +22,7 @@ void registerAppClasses(pv::Runtime& rt, appContext& ctx) {
     registerKeywordClasses(rt);
     registerAmmoClasses(rt, ctx);
     registerAmmoFilterClasses(rt, ctx);
+    registerGearClasses(rt, ctx);
     registerFavoritesClasses(rt, ctx);
     registerShellClasses(rt, ctx);
 }

@@ -42,6 +42,13 @@ std::string numberText(double n) {
     return pv::text::numberToString(n);
 }
 
+// Visits list elements by index and object members in order; anything else has none.
+template <class Fn> void refCatalogForEach(const V& v, Fn&& fn) {
+    if (v.is_array() || v.is_object())
+        for (const V& member : v)
+            fn(member);
+}
+
 void removeFromParent(pv::DisplayObject* obj) {
     if (obj && obj->parent())
         obj->parent()->removeChild(obj);
@@ -71,8 +78,22 @@ pv::json::Value searchForm::pickerList(const formRow& row, listKind list) {
     }
     case listKind::bulletTypes:
         return oneSection({"Target", "Defense"});
+    case listKind::bulletCalibers: {
+        V sections = V::array();
+        const std::pair<const char*, const std::vector<std::string>*> parts[] = {
+            {"Diameter", &c.bulletCalibersArray},
+            {"Generic Caliber", &c.bulletCalibersGenericCartridgeArray},
+            {"Cartridge/Shot", &c.bulletCalibersAliasArray}};
+        for (auto& [heading, labels] : parts) {
+            V section = V::array({heading});
+            for (auto& label : *labels)
+                section.push_back(label);
+            sections.push_back(std::move(section));
+        }
+        return sections;
+    }
     case listKind::brands: {
-        auto brands = c.brandsArray;
+        auto brands = row.lists.brandNames ? c.*row.lists.brandNames : c.brandsArray;
         pv::text::sortUtf16(brands);
         return oneSection(std::move(brands));
     }
@@ -93,7 +114,8 @@ searchForm::searchForm(pv::Runtime& rt, appContext& ctx, const formRow& row)
     : Clip(rt, row.clip)
     , m_ctx(ctx)
     , m_row(row)
-    , refreshTimer(rt.juggler(), tickMs) {
+    , refreshTimer(rt.juggler(), tickMs)
+    , m_caliberId(row.caliberIdIsNumber ? "NaN" : "0") {
     backBtn = find("backBtn");
     vornBtn = find("vornBtn");
     keywords = findAs<pv::Container>("keywords");
@@ -131,8 +153,9 @@ searchForm::searchForm(pv::Runtime& rt, appContext& ctx, const formRow& row)
         if (auto* terms = keywords->findAs<pv::TextField>("searchTerms"))
             terms->setText("");
         m_keywordsClick = keywords->addEventListener(pv::EventType::Click, [this](pv::Event&) {
-            if (pv::Container* host = parent())
-                m_keywords.open(*host, *keywords, quickvorn ? keywordsOpener::quickSearchShift : 0);
+            if (pv::Container* host = layerHost())
+                m_keywords.open(*host, *keywords,
+                                quickvorn && m_row.quickSearch ? keywordsOpener::quickSearchShift : 0);
         });
     }
     // 7. The labels over the tiles let every tap through to the picker below.
@@ -170,18 +193,27 @@ bool searchForm::shown() const {
 void searchForm::refreshLabels() {
     refreshTimer.stop();
     const tileRow* grain = tileOf(m_row, {listKind::grains});
-    const tileRow* caliber = tileOf(m_row, {listKind::calibers});
+    const tileRow* caliber = tileOf(m_row, {listKind::calibers, listKind::bulletCalibers});
     auto copyLabel = [this](const tileRow& t) {
         myBtn* button = picker(t.name);
         auto* text = findAs<pv::TextField>(std::string(t.name) + "." + std::string(t.returnClip) + ".myText");
-        if (button && text && text->text() != button->myLabel)
-            text->setText(button->myLabel);
+        if (!button || !text || text->text() == button->myLabel)
+            return;
+        text->setText(button->myLabel);
+        if (m_row.lookups != tickLookups::onChange)
+            return;
+        if (t.list == listKind::brands)
+            lookUpBrand();
+        else if (t.list == listKind::calibers)
+            lookUpCaliber();
     };
     for (const tileRow& t : m_row.tiles)
         if (&t != grain)
             copyLabel(t);
+    if (m_row.lookups == tickLookups::brandEveryTick)
+        lookUpBrand();
     // A change while a request is out waits for its end: one request at a time.
-    if (m_row.grainReload && caliber && !busy()) {
+    if (m_row.grains != grainRequest::none && caliber && !busy()) {
         const std::string text = shownText(caliber->name);
         if (text != m_caliberText) {
             m_caliberText = text;
@@ -192,8 +224,7 @@ void searchForm::refreshLabels() {
     }
     if (grain) {
         copyLabel(*grain);
-        const std::string text = shownText(grain->name);
-        m_grainId = text == "ANY" ? 0 : pv::text::stringToNumber(text);
+        readGrain();
     }
     refreshTimer.start();
 }
@@ -203,7 +234,7 @@ void searchForm::updateGrain(const std::string& caliberText) {
     myBtn* grainPicker = grain ? picker(grain->name) : nullptr;
     if (caliberText == "ANY") {
         m_caliberId = "0";
-        m_grainId = 0;
+        m_grain = "0";
         if (grainPicker) {
             grainPicker->myArray = pickerList(m_row, listKind::grains);
             if (m_row.grainOffOnAny)
@@ -214,7 +245,9 @@ void searchForm::updateGrain(const std::string& caliberText) {
     refreshTimer.stop();
     addSpinner();
     lookUpCaliber();
-    const std::string q = "list_grains=1&gun=" + std::string(m_row.gun) + "&caliber_id=" + m_caliberId;
+    const std::string q = m_row.grains == grainRequest::bullet
+                              ? "list_bullet_grains=1&bullet_caliber_id=" + m_caliberId
+                              : "list_grains=1&gun=" + std::string(m_row.gun) + "&caliber_id=" + m_caliberId;
     m_request = std::make_unique<apiRequest>(m_ctx.services);
     m_request->send(
         q, this, [this](const apiRequest::Reply& reply) { grainsArrived(reply); },
@@ -252,7 +285,7 @@ void searchForm::grainsArrived(const apiRequest::Reply& reply) {
 // Lookups
 
 void searchForm::lookUpCaliber() {
-    const tileRow* caliber = tileOf(m_row, {listKind::calibers, listKind::gauges});
+    const tileRow* caliber = tileOf(m_row, {listKind::calibers, listKind::gauges, listKind::bulletCalibers});
     if (!caliber)
         return;
     if (shownText(caliber->name) == "ANY") {
@@ -262,13 +295,39 @@ void searchForm::lookUpCaliber() {
     myBtn* button = picker(caliber->name);
     if (!button || !m_row.lists.records)
         return;
-    const std::string chosen = withoutQuotes(button->myLabel);
+    auto take = [this](const V& record) {
+        m_caliberId = m_row.caliberIdIsNumber
+                          ? numberText(pv::json::toNumber(pv::json::member(record, "caliber_id")))
+                          : pv::json::memberText(record, "caliber_id");
+    };
     // Every record is compared: the last one that matches wins, none keeps the id.
     const V& records = statics::catalog.*m_row.lists.records;
-    if (records.is_object() || records.is_array())
-        for (const V& record : records)
-            if (withoutQuotes(pv::json::memberText(record, "label")) == chosen)
-                m_caliberId = pv::json::memberText(record, "caliber_id");
+    if (m_row.match == caliberMatch::labelOrAlias) {
+        refCatalogForEach(records, [&](const V& group) {
+            refCatalogForEach(group, [&](const V& record) {
+                if (pv::json::memberText(record, "label") == button->myLabel)
+                    take(record);
+                if (const V* aliases = pv::json::member(record, "aliases"); aliases && aliases->is_array())
+                    for (const V& alias : *aliases)
+                        if (pv::json::toText(alias) == button->myLabel)
+                            take(record);
+            });
+        });
+        return;
+    }
+    const std::string chosen = withoutQuotes(button->myLabel);
+    refCatalogForEach(records, [&](const V& record) {
+        if (withoutQuotes(pv::json::memberText(record, "label")) == chosen)
+            take(record);
+    });
+}
+
+void searchForm::readGrain() {
+    const tileRow* grain = tileOf(m_row, {listKind::grains});
+    if (!grain)
+        return;
+    const std::string text = shownText(grain->name);
+    m_grain = text == "ANY" ? "0" : m_row.grainAsLabel ? text : numberText(pv::text::stringToNumber(text));
 }
 
 void searchForm::lookUpBrand() {
@@ -280,11 +339,12 @@ void searchForm::lookUpBrand() {
         m_brandId = 0;
         return;
     }
-    const V& records = statics::catalog.brandsObject;
-    if (records.is_object() || records.is_array())
-        for (const V& record : records)
-            if (pv::json::memberText(record, "name") == button->myLabel)
-                m_brandId = pv::json::toNumber(pv::json::member(record, "id"));
+    const V& records =
+        m_row.lists.brandRecords ? statics::catalog.*m_row.lists.brandRecords : statics::catalog.brandsObject;
+    refCatalogForEach(records, [&](const V& record) {
+        if (pv::json::memberText(record, "name") == button->myLabel)
+            m_brandId = pv::json::toNumber(pv::json::member(record, "id"));
+    });
 }
 
 std::string searchForm::valueOf(keyValue v) const {
@@ -302,7 +362,7 @@ std::string searchForm::valueOf(keyValue v) const {
     case keyValue::gun:
         return std::string(m_row.gun);
     case keyValue::grains:
-        return numberText(m_grainId);
+        return m_grain;
     case keyValue::mfgId:
         return numberText(m_brandId);
     case keyValue::caliberId:
@@ -333,17 +393,17 @@ std::string searchForm::valueOf(keyValue v) const {
     case keyValue::showblanks:
     case keyValue::hidelimits:
         return "1";
+    case keyValue::literal:
+        return {};
     }
     return {};
 }
 
 std::string searchForm::query() {
-    lookUpBrand();
+    if (m_row.lookups != tickLookups::brandEveryTick)
+        lookUpBrand();
     lookUpCaliber();
-    if (const tileRow* grain = tileOf(m_row, {listKind::grains})) {
-        const std::string text = shownText(grain->name);
-        m_grainId = text == "ANY" ? 0 : pv::text::stringToNumber(text);
-    }
+    readGrain();
     std::string q;
     for (const queryKey& k : m_row.keys) {
         const bool flag = k.value == keyValue::showblanks || k.value == keyValue::hidelimits;
@@ -353,7 +413,7 @@ std::string searchForm::query() {
             q += '&';
         q += k.key;
         q += '=';
-        q += valueOf(k.value);
+        q += k.value == keyValue::literal ? std::string(k.text) : valueOf(k.value);
     }
     return q;
 }
@@ -414,8 +474,12 @@ bool searchForm::busy() const {
     return m_busy;
 }
 
+pv::Container* searchForm::layerHost() {
+    return m_row.layersOnForm ? this : parent();
+}
+
 void searchForm::showResults(const apiRequest::Reply& reply) {
-    pv::Container* host = parent();
+    pv::Container* host = layerHost();
     resultsOpener::options opts;
     opts.y = quickvorn ? 0 : resultsY;
     opts.scaleForLandscape = true;
@@ -442,6 +506,8 @@ void searchForm::showNoResults() {
     newErr = host->addChild(std::move(dialog));
     if (statics::isLandscape())
         sizeForLandscape();
+    if (m_row.dialogY != 0)
+        newErr->setY(m_row.dialogY);
     if (auto* yes = newErr->find("yesBtn"))
         m_yes = yes->addEventListener(pv::EventType::Click, [this](pv::Event&) {
             removeDialog();
@@ -471,6 +537,8 @@ void searchForm::showSave() {
     if (!host || !owned)
         return;
     saveFavorite* dialog = host->addChild(std::move(owned));
+    if (m_row.dialogY != 0)
+        dialog->setY(m_row.dialogY);
     if (!dialog->cancelBtn)
         return;
     pv::Weak<saveFavorite> shownDialog(dialog);
@@ -556,13 +624,18 @@ void searchForm::layout(bool landscape) {
         const char* name;
         double px, py, lx, ly;
     };
-    // The more-options tile and the keywords bar on the left in landscape, the search button on
-    // the right.
-    static constexpr place parts[] = {
+    // Below the tiles, one under the other; in landscape the more-options tile and the keywords
+    // bar on the left, the search button on the right.
+    bool twoRows = false;
+    for (const tileRow& t : m_row.tiles)
+        twoRows = twoRows || t.portraitY > 108;
+    const double top = twoRows ? 330 : 222;
+    const bool advanced = m_row.filters;
+    const place parts[] = {
         {"titleText", 100, 26, 260, 26},
-        {"advancedBtn", 37, 330, 14, 206},
-        {"keywords", 37, 428, 14, 286},
-        {"vornBtn", 37, 530, 486, 246},
+        {"advancedBtn", 37, top, 14, 206},
+        {"keywords", 37, advanced ? top + 98 : top, 14, advanced ? 286 : 206},
+        {"vornBtn", 37, advanced ? top + 200 : top + 102, 486, advanced ? 246 : 206},
     };
     for (const place& p : parts)
         if (auto* part = find(p.name)) {
@@ -583,13 +656,16 @@ void searchForm::layout(bool landscape) {
     if (pv::Clip* dialog = newErr.get()) {
         dialog->setScale(landscape ? dialogLandscapeScale : 1);
         dialog->setPosition(landscape ? dialogLandscapeX : 0, landscape ? dialogLandscapeY : 0);
+        if (m_row.dialogY != 0)
+            dialog->setY(m_row.dialogY);
     }
 }
 
 // Registration
 
 void registerForm(pv::Runtime& rt, appContext& ctx, const formRow& row) {
-    std::map<std::string, std::string> params{{"title", std::string(row.title)}};
+    std::map<std::string, std::string> params{{"title", std::string(row.title)},
+                                              {"advanced", row.filters ? "yes" : ""}};
     for (size_t i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
         const tileRow* t = i < row.tiles.size() ? &row.tiles[i] : nullptr;

@@ -65,9 +65,9 @@ public:
     myBtn* picker(std::string_view tile) const;
     /// The label a tile shows.
     std::string shownText(std::string_view tile) const;
-    /// The caliber id, the grain id and the brand id the form holds now.
+    /// The caliber id, the grain value and the brand id the form holds now.
     const std::string& caliberId() const { return m_caliberId; }
-    double grainId() const { return m_grainId; }
+    const std::string& grainValue() const { return m_grain; }
     double brandId() const { return m_brandId; }
     bool busy() const;
     pv::Clip* spinner() const { return m_spinner.get() ? m_spinner.get() : m_spinnerOwned.get(); }
@@ -89,6 +89,9 @@ private:
     void grainsArrived(const apiRequest::Reply& reply);
     void lookUpCaliber();
     void lookUpBrand();
+    void readGrain();
+    /// Where the results screen and the keyword window go.
+    pv::Container* layerHost();
     std::string valueOf(keyValue v) const;
     void showResults(const apiRequest::Reply& reply);
     void showNoResults();
@@ -108,8 +111,8 @@ private:
     const formRow& m_row;
     pv::Timer refreshTimer;
     std::string m_caliberText = "ANY";
-    std::string m_caliberId = "0";
-    double m_grainId = 0;
+    std::string m_caliberId;
+    std::string m_grain = "0";
     double m_brandId = std::numeric_limits<double>::quiet_NaN();
     pv::Owned<pv::Clip> m_spinnerOwned{nullptr};
     pv::Weak<pv::Clip> m_spinner;

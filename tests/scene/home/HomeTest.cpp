@@ -828,7 +828,7 @@ TEST(HomeArt, EveryClipTheHomeScreenAndThePickerCreateHasTheChildrenTheyReach) {
     };
     for (const ArtCase& c : cases) {
         SCOPED_TRACE(c.clip);
-        ASSERT_TRUE(w.assets.has(c.clip));
+        ASSERT_TRUE(w.rt().hasArt(c.clip));
         auto made = w.rt().create(c.clip);
         auto* clip = dynamic_cast<pv::Container*>(made.get());
         ASSERT_NE(clip, nullptr);

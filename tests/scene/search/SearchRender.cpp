@@ -68,11 +68,15 @@ void tapCentre(scene::QtWorld& w, pv::DisplayObject& obj) {
     w.advance(50);
 }
 
-// The home screen's ammunition tile, then a kind of ammunition, as a person opens a form.
-app::searchForm* openForm(scene::QtWorld& w, const char* kind) {
-    tapCentre(w, *w.home().find("ammoBtn"));
+// A home tile, then a kind on its chooser, as a person opens a form. The guns and magazines tiles
+// open their forms at once.
+app::searchForm* openForm(scene::QtWorld& w, const char* tile, const char* kind) {
+    tapCentre(w, *w.home().find(tile));
     w.advance(2500);
-    auto* chooser = dynamic_cast<app::formChooser*>(w.home().getChildByName("ammoSelect"));
+    for (const char* screen : {"gunsSearchForm", "magsSearchForm"})
+        if (auto* form = dynamic_cast<app::searchForm*>(w.home().getChildByName(screen)))
+            return form;
+    auto* chooser = dynamic_cast<app::formChooser*>(w.home().getChildAt(w.home().numChildren() - 1));
     if (!chooser || !kind)
         return nullptr;
     tapCentre(w, *chooser->getChildByName(kind));
@@ -80,13 +84,13 @@ app::searchForm* openForm(scene::QtWorld& w, const char* kind) {
     return chooser->openForm();
 }
 
-void formStates(const std::string& dir, const char* kind) {
+void formStates(const std::string& dir, const char* tile, const char* kind) {
     const std::string name = std::string("form-") + kind;
     auto each = [&](const std::string& state,
                     const std::function<void(scene::QtWorld&, app::searchForm&)>& act) {
         for (bool landscape : {false, true}) {
             scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
-            app::searchForm* form = openForm(w, kind);
+            app::searchForm* form = openForm(w, tile, kind);
             if (!form)
                 return;
             act(w, *form);
@@ -102,7 +106,7 @@ void formStates(const std::string& dir, const char* kind) {
                 if (first.size() > 2)
                     p->myLabel = pv::json::toText(first[first.size() - 1]);
             }
-        w.http.script(pv::net::ScriptedHttpClient::urlContains("list_grains"),
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("grains=1"),
                       pv::net::ScriptedHttpClient::reply("[115, 124, 147]"));
         w.advance(400);
     });
@@ -111,7 +115,7 @@ void formStates(const std::string& dir, const char* kind) {
         f.searchIt();
     });
     each("-noresults", [](scene::QtWorld& w, app::searchForm& f) {
-        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_"),
                       pv::net::ScriptedHttpClient::reply("[]"));
         f.searchIt();
     });
@@ -123,12 +127,12 @@ void formStates(const std::string& dir, const char* kind) {
                 std::string(i ? "," : "") + R"({"id":")" + std::to_string(100 + i) +
                 R"(","descr":"Bexley 9mm Luger 115gr FMJ, 50 Rounds","mfg_name":"Bexley","retailer_name":"Ridgeline Ammo","price":"18.99","cpr":"0.38","num_rounds":"50","grains":"115","shipping":"free","casing":"brass","ammo_condition":"new"})";
         offers += "]";
-        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_"),
                       pv::net::ScriptedHttpClient::reply(offers));
         f.searchIt();
     });
     each("-save", [](scene::QtWorld& w, app::searchForm& f) {
-        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_"),
                       pv::net::ScriptedHttpClient::reply("[]"));
         f.searchIt();
         w.advance(200);
@@ -142,7 +146,7 @@ void formStates(const std::string& dir, const char* kind) {
             f.keywords->click();
     });
     each("-message", [](scene::QtWorld& w, app::searchForm& f) {
-        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_ammo"),
+        w.http.script(pv::net::ScriptedHttpClient::urlContains("find_"),
                       pv::net::ScriptedHttpClient::failure());
         f.searchIt();
     });
@@ -186,11 +190,20 @@ int main(int argc, char** argv) {
     });
     for (bool landscape : {false, true}) {
         scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
-        openForm(w, nullptr);
+        openForm(w, "ammoBtn", nullptr);
         shot(w, dir, "chooser");
     }
+    for (bool landscape : {false, true}) {
+        scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
+        openForm(w, "reloadBtn", nullptr);
+        shot(w, dir, "chooser-reloading");
+    }
     for (const char* kind : {"handgun", "rifle", "rimfire", "shotgun"})
-        formStates(dir, kind);
+        formStates(dir, "ammoBtn", kind);
+    formStates(dir, "gunsBtn", "guns");
+    formStates(dir, "magsBtn", "mags");
+    for (const char* kind : {"bullets", "brass", "primers", "powder", "misca"})
+        formStates(dir, "reloadBtn", kind);
     both(dir, "more-options-tip", [](scene::QtWorld& w, formStandIn& f) {
         w.stores.open("appData").set("launchCount", 9);
         auto tile = w.rt->createAs<pv::Clip>("moreOpsBtn");
