@@ -30,13 +30,8 @@ listGlow::listGlow(pv::Runtime& rt)
         m_x->setVisible(false);
     itemSelected.clear();
     onStage = true;
-    m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
-        if (e.target() != this)
-            return;
-        m_added.reset();
-        m_orientation = onTurn(
-            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
-    });
+    followTurnsFromArrival(
+        *this, m_added, m_orientation, [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     if (m_x)
         m_xClick = m_x->addEventListener(pv::EventType::Click, [this](pv::Event&) {
             m_xClick.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/display/DisplayObject.h"
+#include "platform/display/Runtime.h"
 #include "platform/display/Stage.h"
 
 #include <functional>
@@ -18,6 +20,21 @@ inline pv::Handle onTurn(pv::Stage& stage, std::function<void()> portrait, std::
             else if (pv::isLandscape(turn.afterOrientation))
                 landscape();
         });
+}
+
+/// From the object's first arrival on the stage on, runs `portrait` and `landscape` at the device's
+/// turns (a screen that lays itself out only once it stands on the stage). `arrival` and `turns`
+/// are the object's own handles; the listeners live as long as they do.
+inline void followTurnsFromArrival(pv::DisplayObject& self, pv::Handle& arrival, pv::Handle& turns,
+                                   std::function<void()> portrait, std::function<void()> landscape) {
+    arrival = self.addEventListener(pv::EventType::AddedToStage,
+                                    [&self, &arrival, &turns, portrait = std::move(portrait),
+                                     landscape = std::move(landscape)](pv::Event& e) {
+                                        if (e.target() != &self)
+                                            return;
+                                        turns = onTurn(self.runtime().stage(), portrait, landscape);
+                                        arrival.reset();
+                                    });
 }
 
 } // namespace app

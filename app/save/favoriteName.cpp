@@ -1,5 +1,7 @@
 #include "app/save/favoriteName.h"
 
+#include "app/core/textRules.h"
+
 #include "platform/text/JsText.h"
 
 #include <array>
@@ -13,16 +15,6 @@ constexpr std::array<std::string_view, 11> fixedPieces = {
     ", ANY Grain", "ANY ANY,",   "ANY,",   "ANY ", "keywords(),", "exclude()",
     "ANY",         ", \", Shot", ", Shot", ", \"", "  \",",
 };
-
-// Drops the last whole character, so a name never ends in half of a multi-byte character.
-void dropLastCharacter(std::string& text) {
-    if (text.empty())
-        return;
-    size_t i = text.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-        --i;
-    text.resize(i);
-}
 
 void dropFirstIf(std::string& text, char c) {
     if (!text.empty() && text.front() == c)

@@ -9,9 +9,7 @@ using L = listKind;
 using P = favPiece::kind;
 using RC = referenceCatalog;
 
-// Tiles: portrait two rows of two, landscape one row at three quarters of the size.
-constexpr double col1 = 14, col2 = 324, row1 = 108, row2 = 216, centred = 169;
-constexpr double wide1 = 14, wide2 = 250, wide3 = 486, wide4 = 722, wideRow = 108;
+using namespace tileGrid;
 
 constexpr tileRow handgunTiles[] = {
     {"caliberBtn", "caliberReturn", "Caliber", L::calibers, col1, row1, wide1, wideRow},

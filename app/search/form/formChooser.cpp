@@ -16,13 +16,8 @@ formChooser::formChooser(pv::Runtime& rt, appContext& ctx, const chooserRow& row
     , m_ctx(ctx)
     , m_row(row) {
     // The home screen lays a new chooser out; from its first arrival it follows the turns.
-    m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
-        if (e.target() != this)
-            return;
-        m_added.reset();
-        m_orientation = onTurn(
-            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
-    });
+    followTurnsFromArrival(
+        *this, m_added, m_orientation, [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     for (const chooserKind& k : m_row.kinds)
         if (auto* button = getChildByName(k.button))
             m_types.push_back(

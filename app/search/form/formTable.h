@@ -54,6 +54,12 @@ struct favPiece {
     std::string_view text; // the literal, or the tile whose picker label it is
 };
 
+/// Where tiles stand: two columns and two rows in portrait, one row of four in landscape.
+namespace tileGrid {
+inline constexpr double col1 = 14, col2 = 324, row1 = 108, row2 = 216, centred = 169;
+inline constexpr double wide1 = 14, wide2 = 250, wide3 = 486, wide4 = 722, wideRow = 108;
+} // namespace tileGrid
+
 /// One picker tile of a form and where it stands in each layout (form coordinates; landscape at
 /// three quarters of the size).
 struct tileRow {
@@ -95,15 +101,15 @@ enum class tickLookups {
 /// One search form: everything in which the forms differ, as data. The one class that does the
 /// work is searchForm.
 struct formRow {
-    std::string_view clip;  // the class and its drawn clip, e.g. "handgunSearchForm"
-    std::string_view title; // drawn in the form's top bar
-    std::string_view gun;   // the `gun` value of its queries
-    std::span<const tileRow> tiles;
-    gunLists lists;
-    std::span<const queryKey> keys;
-    std::string_view favType;
-    std::span<const favPiece> favText;
-    std::string_view resultsScreen;
+    std::string_view clip = {};  // the class and its drawn clip, e.g. "handgunSearchForm"
+    std::string_view title = {}; // drawn in the form's top bar
+    std::string_view gun = {};   // the `gun` value of its queries
+    std::span<const tileRow> tiles = {};
+    gunLists lists = {};
+    std::span<const queryKey> keys = {};
+    std::string_view favType = {};
+    std::span<const favPiece> favText = {};
+    std::string_view resultsScreen = {};
     /// A caliber change fetches that caliber's grain weights.
     grainRequest grains = grainRequest::none;
     /// The grain picker takes no taps once the caliber went back to "ANY", until the next list.

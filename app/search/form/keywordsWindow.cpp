@@ -3,6 +3,7 @@
 #include "app/core/onTurn.h"
 #include "app/core/startScreenStatics.h"
 #include "app/core/synthetic.h"
+#include "app/core/textRules.h"
 #include "platform/display/Runtime.h"
 
 #include <algorithm>
@@ -20,16 +21,6 @@ struct spot {
 };
 constexpr spot landscapeInclude = {77, -26}, landscapeExclude = {487, -26};
 constexpr spot landscapeTitle = {217, -106}, landscapeWarning = {217, 76}, landscapeDone = {357, 134};
-
-// Drops the last whole character, so a text never ends in half of a multi-byte character.
-void dropLastCharacter(std::string& text) {
-    if (text.empty())
-        return;
-    size_t i = text.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-        --i;
-    text.resize(i);
-}
 
 } // namespace
 
@@ -80,13 +71,8 @@ keywordsWindow::keywordsWindow(pv::Runtime& rt)
         if (static_cast<pv::KeyEvent&>(e).keyCode == pv::KeyCode::Back)
             backKey();
     });
-    m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
-        if (e.target() != this)
-            return;
-        m_added.reset();
-        m_orientation = onTurn(
-            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
-    });
+    followTurnsFromArrival(
+        *this, m_added, m_orientation, [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
 }
 
 keywordsWindow::~keywordsWindow() = default;

@@ -123,13 +123,8 @@ searchForm::searchForm(pv::Runtime& rt, appContext& ctx, const formRow& row)
     titleText = find("titleText");
 
     // 1, 2. The layout follows the device once the form is on the stage.
-    m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
-        if (e.target() != this)
-            return;
-        m_added.reset();
-        m_orientation = onTurn(
-            runtime().stage(), [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
-    });
+    followTurnsFromArrival(
+        *this, m_added, m_orientation, [this] { sizeForPortrait(); }, [this] { sizeForLandscape(); });
     if (statics::isLandscape())
         sizeForLandscape();
     else
@@ -634,8 +629,8 @@ void searchForm::layout(bool landscape) {
     const place parts[] = {
         {"titleText", 100, 26, 260, 26},
         {"advancedBtn", 37, top, 14, 206},
-        {"keywords", 37, advanced ? top + 98 : top, 14, advanced ? 286 : 206},
-        {"vornBtn", 37, advanced ? top + 200 : top + 102, 486, advanced ? 246 : 206},
+        {"keywords", 37, advanced ? top + 98 : top, 14, advanced ? 286.0 : 206.0},
+        {"vornBtn", 37, advanced ? top + 200 : top + 102, 486, advanced ? 246.0 : 206.0},
     };
     for (const place& p : parts)
         if (auto* part = find(p.name)) {

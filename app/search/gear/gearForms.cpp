@@ -12,8 +12,7 @@ using L = listKind;
 using P = favPiece::kind;
 using RC = referenceCatalog;
 
-constexpr double col1 = 14, col2 = 324, row1 = 108, row2 = 216, centred = 169;
-constexpr double wide1 = 14, wide2 = 250, wide3 = 486, wide4 = 722, wideRow = 108;
+using namespace tileGrid;
 
 constexpr tileRow caliberAndMaker[] = {
     {"caliberBtn", "caliberReturn", "Caliber", L::calibers, col1, row1, wide1, wideRow},
