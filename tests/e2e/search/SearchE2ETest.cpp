@@ -81,7 +81,9 @@ protected:
         const bool ready = waitFor([&] {
             const pv::Rect b = obj.bounds(&qt->rt.stage());
             middle = {b.x + b.width / 2, b.y + b.height / 2};
-            still = (b.x == last.x && b.y == last.y && b.width == last.width) ? still + 1 : 0;
+            const bool same =
+                b.x == last.x && b.y == last.y && b.width == last.width && b.height == last.height;
+            still = same ? still + 1 : 0;
             last = b;
             return still >= 3 && within(qt->rt.hitTarget(middle), &obj);
         });
@@ -100,6 +102,8 @@ protected:
         if (!button)
             return {};
         tap(*form.find(tile), tile);
+        if (::testing::Test::HasFatalFailure())
+            return {};
         app::listRow* row = nullptr;
         waitFor([&] {
             app::listGlow* glow = button->window();
@@ -120,11 +124,11 @@ protected:
             return {};
         const std::string label = row->btnName;
         tap(*row, tile + " row " + label);
-        return label;
+        return ::testing::Test::HasFatalFailure() ? std::string() : label;
     }
 
-    /// The API requests in the service's log, oldest first.
-    std::vector<nlohmann::json> apiLog() const {
+    /// The entries of the service's request log, oldest first.
+    std::vector<nlohmann::json> requestLog() const {
         std::vector<nlohmann::json> out;
         std::istringstream lines(service.readStateFile("requests.jsonl"));
         std::string line;
@@ -172,10 +176,10 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
     app::startScreen& home = *application->displayStartScreen.get();
 
     // The ammunition tile, then the handgun form.
-    tap(*home.find("ammoBtn"), "the ammunition tile");
+    ASSERT_NO_FATAL_FAILURE(tap(*home.find("ammoBtn"), "the ammunition tile"));
     ASSERT_TRUE(waitFor([&] { return home.ammoSelectScreen.get() != nullptr; }));
     auto& chooser = dynamic_cast<app::ammoSelect&>(*home.ammoSelectScreen.get());
-    tap(*chooser.find("handgun"), "the handgun button");
+    ASSERT_NO_FATAL_FAILURE(tap(*chooser.find("handgun"), "the handgun button"));
     ASSERT_TRUE(waitFor([&] { return chooser.hgSearch.get() != nullptr; }));
     app::searchForm& form = *chooser.hgSearch.get();
 
@@ -192,7 +196,7 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
     ASSERT_TRUE(waitFor([&] { return form.shownText("brandBtn") == brand; }))
         << "the brand tile shows " << form.shownText("brandBtn");
 
-    tap(*form.vornBtn, "the search button");
+    ASSERT_NO_FATAL_FAILURE(tap(*form.vornBtn, "the search button"));
     app::resultsScreen* results = nullptr;
     ASSERT_TRUE(waitFor([&] {
         results = form.newResults();
@@ -212,7 +216,7 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
                               "&caliber_id=" + caliberId +
                               "&type=&include_kw=&exclude_kw=&shipping=&casing=&condition=&rounds=";
     int searches = 0, grainLists = 0;
-    for (const auto& entry : apiLog()) {
+    for (const auto& entry : requestLog()) {
         if (entry.value("path", "") != "/api/vesk.pl")
             continue;
         searches += entry["query"] == query && entry["keyOk"] == true && entry["status"] == 200;
@@ -253,7 +257,7 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
     // A tap on the first row hands its redirect address to the link handler.
     ASSERT_TRUE(waitFor([] { return !std::isnan(app::startScreen::resultsDiff); }));
     ASSERT_NE(rows[0]->touchPanel(), nullptr);
-    tap(*rows[0]->touchPanel(), "the first offer row");
+    ASSERT_NO_FATAL_FAILURE(tap(*rows[0]->touchPanel(), "the first offer row"));
     ASSERT_TRUE(waitFor([&] { return !qt->links.links().empty(); }, 2000)) << "no link opened";
     ASSERT_EQ(qt->links.links(), std::vector<std::string>{rows[0]->myURL});
 
@@ -275,7 +279,7 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
               std::string::npos)
         << page->body;
     bool logged = false;
-    for (const auto& entry : apiLog())
+    for (const auto& entry : requestLog())
         logged |= entry.value("listener", "") == "http" && entry.value("path", "") == path &&
                   entry.value("status", 0) == 302;
     EXPECT_TRUE(logged) << "the redirect page's request is not in the log";

@@ -98,18 +98,19 @@ std::string formQuery(Gun gun, const Values& values, bool showBlanks, bool hideL
                 "casing",    "condition",  "rounds",     "hidelimits"};
         break;
     }
-    const std::set<std::string> zeroFirst = {"grains", "mfg_id", "caliber_id", "shot_size", "shell_length"};
+    // A fresh form sends "0" for its tiles and nothing for its filters; a flag only when set.
+    const std::set<std::string> tiles = {"grains", "mfg_id", "caliber_id", "shot_size", "shell_length"};
     std::string out;
     for (const auto& key : keys) {
-        std::string value = key == "find_ammo" ? "1" : key == "gun" ? std::string(gunName(gun)) : "";
-        if (zeroFirst.count(key)) {
-            value = "0";
-        }
-        if ((key == "showblanks" && !showBlanks) || (key == "hidelimits" && !hideLimits)) {
+        const bool flag = key == "showblanks" || key == "hidelimits";
+        if (flag && !(key == "showblanks" ? showBlanks : hideLimits)) {
             continue;
         }
-        if (key == "showblanks" || key == "hidelimits") {
+        std::string value = tiles.count(key) ? "0" : "";
+        if (key == "find_ammo" || flag) {
             value = "1";
+        } else if (key == "gun") {
+            value = gunName(gun);
         }
         for (const auto& [k, v] : values) {
             if (k == key) {
@@ -119,6 +120,20 @@ std::string formQuery(Gun gun, const Values& values, bool showBlanks, bool hideL
         out += (out.empty() ? "" : "&") + key + "=" + value;
     }
     return out;
+}
+
+// The cases below stand on this: the builder writes what the forms write.
+TEST(ServiceAmmoFormQuery, WritesTheFormsKeysInTheirOrder) {
+    EXPECT_EQ(formQuery(Gun::Handgun, {}, false, false),
+              "find_ammo=1&gun=handgun&grains=0&mfg_id=0&caliber_id=0&type=&include_kw=&exclude_kw=&shipping="
+              "&casing=&condition=&rounds=");
+    EXPECT_EQ(formQuery(Gun::Rimfire, {{"caliber_id", "302"}}, true, true),
+              "find_ammo=1&gun=rimfire&grains=0&showblanks=1&caliber_id=302&mfg_id=0&include_kw=&exclude_kw="
+              "&shipping=&casing=&condition=&rounds=&hidelimits=1");
+    EXPECT_EQ(
+        formQuery(Gun::Shotgun, {}, true, false),
+        "find_ammo=1&gun=shotgun&shot_size=0&shell_length=0&showblanks=1&mfg_id=0&caliber_id=0&include_kw="
+        "&exclude_kw=&shipping=&casing=&condition=&rounds=");
 }
 
 std::set<long> idsOf(const std::vector<const Offer*>& offers) {
@@ -353,7 +368,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false,
                    [](const Offer& o) { return o.shellLength == "1-3/4\" Mini" && o.shotSize == "7.5"; }},
-        SearchCase{"shotgun_quoted_gauge_and_brand",
+        SearchCase{"shotgun_quoted_gauge",
+                   Gun::Shotgun,
+                   {{"caliber_id", "407"}},
+                   false,
+                   false,
+                   [](const Offer& o) { return o.caliberId == "407"; }},
+        SearchCase{"shotgun_gauge_and_brand",
                    Gun::Shotgun,
                    {{"caliber_id", "402"}, {"mfg_id", std::to_string(brandId(kGreystag))}},
                    false,
