@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace pv::service {
 
@@ -40,22 +41,25 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// Each word once: every word is looked for in every offer, so a repeated one would only cost.
 std::vector<std::string> words(std::string_view text) {
     std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
     std::string current;
+    const auto take = [&] {
+        if (!current.empty() && seen.insert(lower(current)).second) {
+            out.push_back(lower(current));
+        }
+        current.clear();
+    };
     for (char c : text) {
         if (std::isspace(static_cast<unsigned char>(c))) {
-            if (!current.empty()) {
-                out.push_back(lower(current));
-                current.clear();
-            }
+            take();
         } else {
             current.push_back(c);
         }
     }
-    if (!current.empty()) {
-        out.push_back(lower(current));
-    }
+    take();
     return out;
 }
 
@@ -82,19 +86,9 @@ int shippingRank(std::string_view code) {
     return -1;
 }
 
-// "0" and "" mean any for the text filters of the shotgun form.
-bool matchesText(std::string_view value, const std::optional<std::string>& filter) {
-    if (!filter || filter->empty() || *filter == "0") {
-        return true;
-    }
-    return value == *filter;
-}
-
-bool matchesExactOrAny(std::string_view value, const std::optional<std::string>& filter) {
-    if (!filter || filter->empty()) {
-        return true;
-    }
-    return value == *filter;
+// A missing key asks for no filter, as "" and "0" do.
+bool matchesText(std::string_view value, std::string_view filter) {
+    return isAnyValue(filter) || value == filter;
 }
 
 double idValue(const std::string& text) {
@@ -108,14 +102,13 @@ struct Search {
     IdFilter caliber;
     IdFilter brand;
     IdFilter grains;
-    std::optional<std::string> type;
-    std::optional<std::string> shotSize;
-    std::optional<std::string> shellLength;
-    std::string include;
-    std::string exclude;
+    std::string type;
+    std::string shotSize;
+    std::string shellLength;
+    KeywordFilter keywords;
     std::string shipping;
-    std::optional<std::string> casing;
-    std::optional<std::string> condition;
+    std::string casing;
+    std::string condition;
     std::string rounds;
     bool showBlanks = false;
     bool hideLimits = false;
@@ -156,14 +149,13 @@ bool describe(const Query& query, Search& search, std::string& error) {
     search.caliber = IdFilter::parse(query.valueOr("caliber_id", ""));
     search.brand = IdFilter::parse(query.valueOr("mfg_id", ""));
     search.grains = IdFilter::parse(query.valueOr("grains", ""));
-    search.type = query.get("type");
-    search.shotSize = query.get("shot_size");
-    search.shellLength = query.get("shell_length");
-    search.include = query.valueOr("include_kw", "");
-    search.exclude = query.valueOr("exclude_kw", "");
+    search.type = query.valueOr("type", "");
+    search.shotSize = query.valueOr("shot_size", "");
+    search.shellLength = query.valueOr("shell_length", "");
+    search.keywords = KeywordFilter::parse(query.valueOr("include_kw", ""), query.valueOr("exclude_kw", ""));
     search.shipping = query.valueOr("shipping", "");
-    search.casing = query.get("casing");
-    search.condition = query.get("condition");
+    search.casing = query.valueOr("casing", "");
+    search.condition = query.valueOr("condition", "");
     search.rounds = query.valueOr("rounds", "");
     search.showBlanks = query.valueOr("showblanks", "") == "1";
     search.hideLimits = query.valueOr("hidelimits", "") == "1";
@@ -180,11 +172,11 @@ bool matches(const Offer& offer, const Search& s) {
     if (!s.caliber.matches(idValue(offer.caliberId)) || !s.brand.matches(offer.brandId)) {
         return false;
     }
-    if (!matchesKeywords(offer.descr, s.include, s.exclude)) {
+    if (!s.keywords.matches(offer.descr)) {
         return false;
     }
     if (s.kind == Kind::Ammo || s.kind == Kind::Bullets) {
-        if (!s.grains.matches(offer.grains) || !matchesExactOrAny(offer.type, s.type)) {
+        if (!s.grains.matches(offer.grains) || !matchesText(offer.type, s.type)) {
             return false;
         }
     }
@@ -202,8 +194,8 @@ bool matches(const Offer& offer, const Search& s) {
     if (s.hideLimits && hasPurchaseLimit(offer.purchaseLimit)) {
         return false;
     }
-    return matchesShipping(offer.shipping, s.shipping) && matchesExactOrAny(offer.casing, s.casing) &&
-           matchesExactOrAny(offer.condition, s.condition) && matchesLotSize(offer.numRounds, s.rounds);
+    return matchesShipping(offer.shipping, s.shipping) && matchesText(offer.casing, s.casing) &&
+           matchesText(offer.condition, s.condition) && matchesLotSize(offer.numRounds, s.rounds);
 }
 
 } // namespace
@@ -238,14 +230,25 @@ bool IdFilter::matches(double id) const {
     return false;
 }
 
-bool matchesKeywords(std::string_view text, std::string_view include, std::string_view exclude) {
+bool isAnyValue(std::string_view value) {
+    return value.empty() || value == "0";
+}
+
+KeywordFilter KeywordFilter::parse(std::string_view include, std::string_view exclude) {
+    return {words(include), words(exclude)};
+}
+
+bool KeywordFilter::matches(std::string_view text) const {
+    if (include.empty() && exclude.empty()) {
+        return true;
+    }
     const std::string haystack = lower(text);
-    for (const auto& word : words(include)) {
+    for (const auto& word : include) {
         if (haystack.find(word) == std::string::npos) {
             return false;
         }
     }
-    for (const auto& word : words(exclude)) {
+    for (const auto& word : exclude) {
         if (haystack.find(word) != std::string::npos) {
             return false;
         }
@@ -253,8 +256,12 @@ bool matchesKeywords(std::string_view text, std::string_view include, std::strin
     return true;
 }
 
+bool matchesKeywords(std::string_view text, std::string_view include, std::string_view exclude) {
+    return KeywordFilter::parse(include, exclude).matches(text);
+}
+
 bool matchesLotSize(int rounds, std::string_view lot) {
-    if (lot.empty()) {
+    if (isAnyValue(lot)) {
         return true;
     }
     if (lot.back() == '+') {
@@ -273,7 +280,7 @@ bool matchesLotSize(int rounds, std::string_view lot) {
 }
 
 bool matchesShipping(std::string_view shipping, std::string_view filter) {
-    if (filter.empty()) {
+    if (isAnyValue(filter)) {
         return true;
     }
     const int rank = shippingRank(shipping);

@@ -19,12 +19,24 @@ struct IdFilter {
     bool matches(double id) const;
 };
 
-// Every include word and no exclude word appears in the text, case-insensitively; words are
-// separated by blanks.
+// "" and "0" ask for no filter, whatever the key.
+bool isAnyValue(std::string_view value);
+
+// Include and exclude words, separated by blanks and lower-cased once per search.
+struct KeywordFilter {
+    std::vector<std::string> include;
+    std::vector<std::string> exclude;
+
+    static KeywordFilter parse(std::string_view include, std::string_view exclude);
+    // Every include word and no exclude word appears in the text, case-insensitively.
+    bool matches(std::string_view text) const;
+};
+
 bool matchesKeywords(std::string_view text, std::string_view include, std::string_view exclude);
-// Lot sizes: "50", "1-100", "1000+"; "" lets everything through.
+// Lot sizes: "50", "1-100", "1000+"; "" and "0" let everything through.
 bool matchesLotSize(int rounds, std::string_view lot);
-// Shipping filters: "free", "average" (below average), "high" (no high or highest), "highest".
+// Shipping filters: "free", "average" (below average), "high" (no high or highest), "highest";
+// "" and "0" let everything through.
 bool matchesShipping(std::string_view shipping, std::string_view filter);
 // Whether an offer's limit shows: present, set, and not zero as a number.
 bool hasPurchaseLimit(const nlohmann::json& limit);

@@ -298,16 +298,17 @@ TEST_P(ServiceKeywords, Matches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ServiceKeywords,
-    ::testing::Values(KeywordCase{"NoKeywords", "Arcwell 9x19mm 115gr FMJ", "", "", true},
-                      KeywordCase{"IncludeInAnotherCase", "Arcwell 9x19mm 115gr FMJ", "fmj", "", true},
-                      KeywordCase{"IncludeEveryWord", "Arcwell 9x19mm 115gr FMJ", "FMJ arcwell", "", true},
-                      KeywordCase{"IncludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "fmj jhp", "", false},
-                      KeywordCase{"ExcludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp", true},
-                      KeywordCase{"ExcludeAPresentWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp Fmj", false},
-                      KeywordCase{"SpacesAroundWords", "Arcwell 9x19mm 115gr FMJ", "  115gr  ", " ", true},
-                      KeywordCase{"IncludeASign", "Kell & Moray .22 LR", "&", "", true},
-                      KeywordCase{"ExcludeBeatsInclude", "Arcwell 9x19mm 115gr FMJ", "arcwell", "arcwell",
-                                  false}),
+    ::testing::Values(
+        KeywordCase{"NoKeywords", "Arcwell 9x19mm 115gr FMJ", "", "", true},
+        KeywordCase{"IncludeInAnotherCase", "Arcwell 9x19mm 115gr FMJ", "fmj", "", true},
+        KeywordCase{"IncludeEveryWord", "Arcwell 9x19mm 115gr FMJ", "FMJ arcwell", "", true},
+        KeywordCase{"IncludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "fmj jhp", "", false},
+        KeywordCase{"ExcludeAMissingWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp", true},
+        KeywordCase{"ExcludeAPresentWord", "Arcwell 9x19mm 115gr FMJ", "", "jhp Fmj", false},
+        KeywordCase{"SpacesAroundWords", "Arcwell 9x19mm 115gr FMJ", "  115gr  ", " ", true},
+        KeywordCase{"IncludeASign", "Kell & Moray .22 LR", "&", "", true},
+        KeywordCase{"RepeatedWordInAnyCase", "Arcwell 9x19mm 115gr FMJ", "fmj FMJ Fmj", "jhp JHP", true},
+        KeywordCase{"ExcludeBeatsInclude", "Arcwell 9x19mm 115gr FMJ", "arcwell", "arcwell", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LotCase {
@@ -336,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LotCase{"LaterRangeStart", 250, "250-500", true},
                       LotCase{"OpenRangeStart", 1000, "1000+", true},
                       LotCase{"BeforeTheOpenRange", 999, "1000+", false},
-                      LotCase{"WordLot", 50, "fifty", false}, LotCase{"DashLot", 50, "-", false}),
+                      LotCase{"WordLot", 50, "fifty", false}, LotCase{"DashLot", 50, "-", false},
+                      LotCase{"ZeroLotIsAny", 325, "0", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ShippingCase {
@@ -369,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShippingCase{"average", "average", false}, ShippingCase{"average", "high", true},
                       ShippingCase{"high", "high", false}, ShippingCase{"high", "highest", true},
                       ShippingCase{"highest", "highest", false}, ShippingCase{"", "highest", false},
-                      ShippingCase{"low", "cheap", false}),
+                      ShippingCase{"low", "cheap", false}, ShippingCase{"highest", "0", true}),
     [](const auto& info) { return info.param.name(); });
 
 struct LimitCase {
