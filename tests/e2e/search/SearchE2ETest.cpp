@@ -12,7 +12,7 @@
 #include "app/results/offerListing.h"
 #include "app/results/resultsBar.h"
 #include "app/results/resultsScreen.h"
-#include "app/search/ammo/ammoSelect.h"
+#include "app/search/form/formChooser.h"
 #include "app/search/form/searchForm.h"
 #include "app/shell/Pluvenar.h"
 #include "app/shell/startScreen.h"
@@ -178,10 +178,10 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
     // The ammunition tile, then the handgun form.
     ASSERT_NO_FATAL_FAILURE(tap(*home.find("ammoBtn"), "the ammunition tile"));
     ASSERT_TRUE(waitFor([&] { return home.ammoSelectScreen.get() != nullptr; }));
-    auto& chooser = dynamic_cast<app::ammoSelect&>(*home.ammoSelectScreen.get());
+    auto& chooser = dynamic_cast<app::formChooser&>(*home.ammoSelectScreen.get());
     ASSERT_NO_FATAL_FAILURE(tap(*chooser.find("handgun"), "the handgun button"));
-    ASSERT_TRUE(waitFor([&] { return chooser.hgSearch.get() != nullptr; }));
-    app::searchForm& form = *chooser.hgSearch.get();
+    ASSERT_TRUE(waitFor([&] { return chooser.openForm() != nullptr; }));
+    app::searchForm& form = *chooser.openForm();
 
     // The first popular caliber; its grain list comes from the service.
     const std::string caliber =
