@@ -196,14 +196,13 @@ void Runtime::pointerDown(double stageX, double stageY) {
     // else takes the focus away.
     auto* field = dynamic_cast<TextField*>(target);
     const bool input = field && field->isInput();
+    // The caret goes where the text was seen before the focus could scroll it.
+    if (input)
+        field->pressAt(field->globalToLocal(m_pointer));
     m_stage->setFocus(input ? field : nullptr);
-    m_selecting.reset();
+    m_selecting = input && m_stage->focus() == field ? field : nullptr;
     m_pressPoint = m_pointer;
     m_selectDragged = false;
-    if (input && m_stage->focus() == field) {
-        field->pressAt(field->globalToLocal(m_pointer));
-        m_selecting = field;
-    }
     PointerEvent e(std::string(EventType::PointerDown), stageX, stageY);
     target->dispatchEvent(e);
     endDispatch();
