@@ -99,8 +99,9 @@ public:
     /// selection. A soft keyboard sends no key events for what it types, so a key release follows
     /// (committedKeyCode), and a commit of a line break alone is the Enter key, down and up.
     void commitText(std::string_view text);
-    /// The code of the key release that follows a commit: its last character, a letter as its
-    /// capital (as the key codes name letters); Backspace for a commit that only deleted.
+    /// The code of the key release that follows a commit: its last character's code point, a to
+    /// z as their capitals (as the key codes name letters); Backspace for a commit that only
+    /// deleted.
     static int committedKeyCode(std::string_view text);
     void setOrientation(Orientation o) { m_stage->setOrientation(o); }
     Point pointer() const { return m_pointer; }
