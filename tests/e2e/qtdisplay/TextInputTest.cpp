@@ -22,7 +22,7 @@ bool isBlue(QRgb c) {
 }
 
 // A one-line input field at (100, 100), 300 by 50, with a red caret and a blue selection.
-struct Drawn : ::testing::Test {
+struct PaintedInput : ::testing::Test {
     QtWorld w;
     TextField* field = nullptr;
     const QRect box{100, 100, 300, 50};
@@ -40,7 +40,7 @@ struct Drawn : ::testing::Test {
     }
 };
 
-TEST_F(Drawn, TheCaretShowsAtItsStopWhileFocusedAndInItsShownHalf) {
+TEST_F(PaintedInput, TheCaretShowsAtItsStopWhileFocusedAndInItsShownHalf) {
     EXPECT_TRUE(inkBounds(draw(), isRed).isNull()) << "no caret without the focus";
     w.rt.stage().setFocus(field);
     field->setCaret(6);
@@ -64,7 +64,7 @@ TEST_F(Drawn, TheCaretShowsAtItsStopWhileFocusedAndInItsShownHalf) {
     EXPECT_TRUE(inkBounds(draw(), isRed).isNull());
 }
 
-TEST_F(Drawn, AnEmptyFocusedFieldShowsItsCaretAtTheStart) {
+TEST_F(PaintedInput, AnEmptyFocusedFieldShowsItsCaretAtTheStart) {
     field->setText("");
     w.rt.stage().setFocus(field);
     QRect caret = inkBounds(draw(), isRed);
@@ -72,7 +72,7 @@ TEST_F(Drawn, AnEmptyFocusedFieldShowsItsCaretAtTheStart) {
     EXPECT_NEAR(caret.left(), 100, 1.5);
 }
 
-TEST_F(Drawn, TheSelectionLiesBehindItsTextOnly) {
+TEST_F(PaintedInput, TheSelectionLiesBehindItsTextOnly) {
     w.rt.stage().setFocus(field);
     field->setSelection(7, 12); // "point"
     const QImage image = draw();
@@ -89,7 +89,7 @@ TEST_F(Drawn, TheSelectionLiesBehindItsTextOnly) {
     EXPECT_TRUE(inkBounds(draw(), isBlue).isNull());
 }
 
-TEST_F(Drawn, TheCompositionIsUnderlinedAtTheCaret) {
+TEST_F(PaintedInput, TheCompositionIsUnderlinedAtTheCaret) {
     field->setText("hollow ammo"); // no descenders to reach under the baseline
     w.rt.stage().setFocus(field);
     field->setCaret(6);
@@ -109,7 +109,7 @@ TEST_F(Drawn, TheCompositionIsUnderlinedAtTheCaret) {
     EXPECT_EQ(field->text(), "hollow ammo");
 }
 
-TEST_F(Drawn, ALongLineScrollsToItsCaretAndIsCutAtTheBox) {
+TEST_F(PaintedInput, ALongLineScrollsToItsCaretAndIsCutAtTheBox) {
     field->setText("hollow point bonded jacketed soft point magnum loads");
     const QImage start = draw();
     EXPECT_NEAR(inkBounds(start, isDark, QRect(0, 100, 640, 50)).left(), 101, 2) << "the start shows";
@@ -126,7 +126,7 @@ TEST_F(Drawn, ALongLineScrollsToItsCaretAndIsCutAtTheBox) {
     EXPECT_NEAR(caret.center().x(), stopX(field->text().size()), 1.5);
 }
 
-TEST_F(Drawn, AWrappingFieldShowsWholeLinesScrolledToTheCaret) {
+TEST_F(PaintedInput, AWrappingFieldShowsWholeLinesScrolledToTheCaret) {
     field->setWordWrap(true);
     field->setMultiline(true);
     field->setHeight(80); // two lines of 31 and a part
