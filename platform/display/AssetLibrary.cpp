@@ -357,6 +357,15 @@ void AssetLibrary::buildChildren(Runtime& rt, const Json& list, Container& into,
             text->setMultiline(flag(spec, "multiline", false));
             text->setSelectable(flag(spec, "selectable", false));
             text->setInput(flag(spec, "input", false));
+            if (text->isInput()) {
+                // Every input field of the app shares the theme's caret and selection colours.
+                if (auto look = m_theme.find("input"); look != m_theme.end() && look->is_object()) {
+                    if (look->contains("caret"))
+                        text->setCaretColor(color((*look)["caret"]));
+                    if (look->contains("selection"))
+                        text->setSelectionColor(color((*look)["selection"]));
+                }
+            }
             text->setMaxChars(static_cast<int>(num(spec, "maxChars", 0)));
             text->setText(str(spec, "text"));
             obj.reset(text.release());

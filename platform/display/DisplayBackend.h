@@ -3,6 +3,7 @@
 #include "platform/display/Bitmap.h"
 #include "platform/display/Geometry.h"
 #include "platform/display/TextField.h"
+#include "platform/display/TextGeometry.h"
 
 #include <memory>
 #include <string>
@@ -15,8 +16,8 @@ struct TextLayout {
     double textHeight = 0;
 };
 
-/// What the runtime needs of the device's display: text metrics, snapshots and images. The Qt
-/// backend implements it for real; the headless one serves the tests.
+/// What the runtime needs of the device's display: text metrics, snapshots, images, the clipboard
+/// and the input method. The Qt backend implements it for real; the headless one serves the tests.
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
@@ -24,6 +25,13 @@ public:
     /// Lays `text` out as the painter will draw it, in a box `width` units wide.
     virtual TextLayout layoutText(const std::string& text, const TextStyle& style, double width,
                                   bool wordWrap, bool multiline) = 0;
+    /// Where the caret can stand in `text` laid out as layoutText lays it out. Without fonts of its
+    /// own a backend gets fixed advances (0.55 of the font size, lines 1.2 of it).
+    virtual TextGeometry textGeometry(const std::string& text, const TextStyle& style, double width,
+                                      bool wordWrap, bool multiline) {
+        return fixedAdvanceGeometry(text, style.align, width, wordWrap, multiline, style.size * 0.55,
+                                    style.size * 1.2, style.leading);
+    }
     /// Draws `source` (and its children) through `matrix` into a new picture `width` by `height`
     /// units, at the device's pixel scale; transparent where nothing is drawn.
     virtual std::shared_ptr<Picture> snapshot(const DisplayObject& source, const Matrix& matrix, double width,
@@ -34,6 +42,19 @@ public:
     virtual double deviceScale() const { return 1; }
     /// Something visible changed: a frame should be painted.
     virtual void requestPaint() {}
+
+    /// The system clipboard's text (empty when it holds none).
+    virtual std::string clipboardText() const { return {}; }
+    virtual void setClipboardText(const std::string&) {}
+
+    /// The input field with the keyboard focus changed (null: none has it). A phone shows its soft
+    /// keyboard for a field and hides it when none is focused.
+    virtual void textInputFocus(TextField*) {}
+    /// The focused field's text, caret or selection changed: the input method reads them again.
+    virtual void textInputChanged() {}
+    /// The focused field took the composed text in itself (a tap, a key, the focus leaving): the
+    /// input method forgets its composition and sends nothing more for it.
+    virtual void textInputReset() {}
 };
 
 } // namespace pv

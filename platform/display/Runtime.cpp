@@ -1,8 +1,10 @@
 #include "platform/display/Runtime.h"
 
 #include "platform/display/AssetLibrary.h"
+#include "platform/text/Utf16.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 namespace pv {
@@ -193,7 +195,14 @@ void Runtime::pointerDown(double stageX, double stageY) {
     // A press on an input field gives it the focus (and the phone its keyboard); a press anywhere
     // else takes the focus away.
     auto* field = dynamic_cast<TextField*>(target);
-    m_stage->setFocus(field && field->isInput() ? field : nullptr);
+    const bool input = field && field->isInput();
+    // The caret goes where the text was seen before the focus could scroll it.
+    if (input)
+        field->pressAt(field->globalToLocal(m_pointer));
+    m_stage->setFocus(input ? field : nullptr);
+    m_selecting = input && m_stage->focus() == field ? field : nullptr;
+    m_pressPoint = m_pointer;
+    m_selectDragged = false;
     PointerEvent e(std::string(EventType::PointerDown), stageX, stageY);
     target->dispatchEvent(e);
     endDispatch();
@@ -203,6 +212,13 @@ void Runtime::pointerMove(double stageX, double stageY) {
     beginDispatch();
     m_pointer = {stageX, stageY};
     updateDrag();
+    if (TextField* field = m_selecting.get(); field && m_pointerDown && m_stage->focus() == field) {
+        // A finger trembles: a tap that hardly moves keeps its caret instead of selecting.
+        m_selectDragged = m_selectDragged ||
+                          std::hypot(stageX - m_pressPoint.x, stageY - m_pressPoint.y) > selectDragDistance;
+        if (m_selectDragged)
+            field->dragTo(field->globalToLocal(m_pointer));
+    }
     dispatchPointer(EventType::PointerMove, m_pointer);
     endDispatch();
 }
@@ -221,6 +237,7 @@ void Runtime::release(double stageX, double stageY, bool mayClick) {
     m_pointer = {stageX, stageY};
     m_pointerDown = false;
     updateDrag();
+    m_selecting.reset();
     if (Button* b = m_pressedButton.get())
         b->showLook(Button::Look::Up);
     m_pressedButton.reset();
@@ -241,36 +258,98 @@ void Runtime::swipe(int offsetX, int offsetY, double stageX, double stageY) {
     endDispatch();
 }
 
-bool Runtime::keyDown(int keyCode) {
+namespace {
+
+TextField* focusedInput(Stage& stage) {
+    auto* field = dynamic_cast<TextField*>(stage.focus());
+    return field && field->isInput() ? field : nullptr;
+}
+
+void announceChange(TextField& field, const std::string& before) {
+    if (field.text() == before)
+        return;
+    Event change(std::string(EventType::Change), true);
+    field.dispatchEvent(change);
+}
+
+} // namespace
+
+bool Runtime::keyDown(int keyCode, unsigned modifiers) {
     beginDispatch();
     DisplayObject* target = m_stage->focus() ? m_stage->focus() : m_stage.get();
-    KeyEvent e(std::string(EventType::KeyDown), keyCode);
+    KeyEvent e(std::string(EventType::KeyDown), keyCode, modifiers);
     target->dispatchEvent(e);
+    // The listeners may have moved the focus; the key edits the field that has it now.
+    if (TextField* field = focusedInput(*m_stage); field && !e.isDefaultPrevented()) {
+        const std::string before = field->text();
+        if (field->editKey(keyCode, modifiers))
+            announceChange(*field, before);
+    }
     endDispatch();
     return e.isDefaultPrevented();
 }
 
-bool Runtime::keyUp(int keyCode) {
+bool Runtime::keyUp(int keyCode, unsigned modifiers) {
     beginDispatch();
     DisplayObject* target = m_stage->focus() ? m_stage->focus() : m_stage.get();
-    KeyEvent e(std::string(EventType::KeyUp), keyCode);
+    KeyEvent e(std::string(EventType::KeyUp), keyCode, modifiers);
     target->dispatchEvent(e);
     endDispatch();
     return e.isDefaultPrevented();
 }
 
 void Runtime::typeText(std::string_view text) {
-    auto* field = dynamic_cast<TextField*>(m_stage->focus());
-    if (!field || !field->isInput())
+    TextField* field = focusedInput(*m_stage);
+    if (!field)
         return;
     beginDispatch();
+    const std::string before = field->text();
     if (text == "\b")
         field->backspace();
     else
         field->insertTyped(text);
-    Event change(std::string(EventType::Change), true);
-    field->dispatchEvent(change);
+    announceChange(*field, before);
     endDispatch();
+}
+
+void Runtime::composeText(std::string_view text, std::optional<std::size_t> cursor) {
+    if (TextField* field = focusedInput(*m_stage))
+        field->setComposing(std::string(text), cursor);
+}
+
+int Runtime::committedKeyCode(std::string_view text) {
+    if (text.empty())
+        return KeyCode::Backspace;
+    std::size_t last = text.size() - 1;
+    while (last > 0 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80)
+        --last;
+    std::size_t pos = last;
+    char32_t c = text::decodeUtf8At(text, pos);
+    if (c >= 'a' && c <= 'z')
+        c -= 'a' - 'A';
+    return static_cast<int>(c);
+}
+
+void Runtime::commitText(std::string_view text) {
+    TextField* field = focusedInput(*m_stage);
+    if (!field)
+        return;
+    if (text == "\n" || text == "\r" || text == "\r\n") {
+        // A soft keyboard's Enter in a field that takes no line breaks.
+        field->setComposing("");
+        keyDown(KeyCode::Enter);
+        keyUp(KeyCode::Enter);
+        return;
+    }
+    beginDispatch();
+    const std::string before = field->text();
+    const bool deleting = text.empty() && field->hasSelection();
+    field->setComposing("");
+    field->insertTyped(text);
+    announceChange(*field, before);
+    endDispatch();
+    if (!text.empty() || deleting)
+        keyUp(committedKeyCode(text));
 }
 
 void Runtime::setDrag(DisplayObject* obj, bool lockCenter, std::optional<Rect> bounds) {

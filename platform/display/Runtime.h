@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pv {
@@ -81,10 +83,26 @@ public:
     /// The system took the touch away: listeners hear a release, and no click follows.
     void pointerCancel(double stageX, double stageY);
     void swipe(int offsetX, int offsetY, double stageX, double stageY);
-    /// Returns whether a listener prevented the platform's default action (the back key's exit).
-    bool keyDown(int keyCode);
-    bool keyUp(int keyCode);
+    /// A key went down (or up) with the KeyMod flags held: the focused object hears it first, then
+    /// it bubbles. Unless a listener prevented it, a key down edits the focused input field
+    /// (TextField::editKey). Returns whether a listener prevented the platform's default action
+    /// (the back key's exit).
+    bool keyDown(int keyCode, unsigned modifiers = 0);
+    bool keyUp(int keyCode, unsigned modifiers = 0);
+    /// The text a key press typed, for the focused input field ("\b" is a backspace). Line
+    /// breaks are left out: Enter is a key of its own.
     void typeText(std::string_view text);
+    /// The input method's composition for the focused input field, shown underlined at its caret
+    /// (`cursor`: the caret's offset inside it; its end when absent). Empty ends it.
+    void composeText(std::string_view text, std::optional<std::size_t> cursor = std::nullopt);
+    /// Text the input method commits to the focused input field, in place of its composition and
+    /// selection. A soft keyboard sends no key events for what it types, so a key release follows
+    /// (committedKeyCode), and a commit of a line break alone is the Enter key, down and up.
+    void commitText(std::string_view text);
+    /// The code of the key release that follows a commit: its last character's code point, a to
+    /// z as their capitals (as the key codes name letters); Backspace for a commit that only
+    /// deleted.
+    static int committedKeyCode(std::string_view text);
     void setOrientation(Orientation o) { m_stage->setOrientation(o); }
     Point pointer() const { return m_pointer; }
     bool pointerIsDown() const { return m_pointerDown; }
@@ -145,6 +163,10 @@ private:
     Point m_pointer;
     bool m_pointerDown = false;
     Weak<DisplayObject> m_downTarget;
+    Weak<TextField> m_selecting; // the input field a press went down on, selecting while it drags
+    Point m_pressPoint;
+    bool m_selectDragged = false;
+    static constexpr double selectDragDistance = 6; // stage units a press moves before it selects
     Weak<Button> m_pressedButton;
     struct Drag {
         Weak<DisplayObject> obj;

@@ -1,6 +1,7 @@
 #include "platform/display/Stage.h"
 
 #include "platform/display/Runtime.h"
+#include "platform/display/TextField.h"
 
 namespace pv {
 
@@ -19,14 +20,33 @@ void Stage::setOrientation(Orientation o) {
     dispatchEvent(e);
 }
 
+namespace {
+TextField* asInput(DisplayObject* obj) {
+    auto* field = dynamic_cast<TextField*>(obj);
+    return field && field->isInput() ? field : nullptr;
+}
+} // namespace
+
 void Stage::setFocus(DisplayObject* obj) {
     DisplayObject* old = m_focus.get();
     if (old == obj)
         return;
     m_focus = obj;
+    TextField* oldInput = asInput(old);
+    TextField* newInput = asInput(obj);
+    if (oldInput)
+        oldInput->focusOut();
+    if (newInput)
+        newInput->focusIn();
+    if (oldInput != newInput)
+        runtime().backend().textInputFocus(newInput);
     if (old) {
         Event e(std::string(EventType::FocusOut));
         old->dispatchEvent(e);
+    }
+    if (Weak<DisplayObject> now(obj); now && m_focus.get() == obj) {
+        Event e(std::string(EventType::FocusIn));
+        now->dispatchEvent(e);
     }
 }
 

@@ -19,6 +19,9 @@ public:
     void setAutoOrients(bool v) { m_autoOrients = v; }
 
     DisplayObject* focus() const { return m_focus.get(); }
+    /// Gives the keyboard focus to `obj` (null: to nothing). An input field that gets it shows its
+    /// caret and the device its keyboard; the one that loses it ends its composition. The old
+    /// object hears focusOut, the new one focusIn.
     void setFocus(DisplayObject* obj);
 
 private:

@@ -21,13 +21,35 @@ inline constexpr std::string_view RemovedFromStage = "removedFromStage";
 inline constexpr std::string_view OrientationChange = "orientationChange";
 inline constexpr std::string_view EnterFrame = "enterFrame";
 inline constexpr std::string_view Change = "change";
+inline constexpr std::string_view FocusIn = "focusIn";
 inline constexpr std::string_view FocusOut = "focusOut";
 } // namespace EventType
 
+/// Key codes as the app reads them: the device's back key and Enter by their own codes, the other
+/// keys by the Qt key codes (a letter by its capital).
 namespace KeyCode {
 inline constexpr int Back = 16777238;
 inline constexpr int Enter = 13;
+inline constexpr int Backspace = 16777219;
+inline constexpr int Delete = 16777223;
+inline constexpr int Home = 16777232;
+inline constexpr int End = 16777233;
+inline constexpr int Left = 16777234;
+inline constexpr int Up = 16777235;
+inline constexpr int Right = 16777236;
+inline constexpr int Down = 16777237;
+inline constexpr int A = 'A';
+inline constexpr int C = 'C';
+inline constexpr int V = 'V';
+inline constexpr int X = 'X';
 } // namespace KeyCode
+
+/// Modifier keys held with a key, as flags.
+namespace KeyMod {
+inline constexpr unsigned Shift = 1;
+inline constexpr unsigned Control = 2;
+inline constexpr unsigned Alt = 4;
+} // namespace KeyMod
 
 enum class EventPhase { None, Capturing, AtTarget, Bubbling };
 
@@ -90,12 +112,17 @@ public:
     double stageX, stageY;
 };
 
+/// A key pressed or released: it goes to the focused object, or to the stage, and bubbles.
 class KeyEvent : public Event {
 public:
-    KeyEvent(std::string type, int keyCode)
+    KeyEvent(std::string type, int keyCode, unsigned modifiers = 0)
         : Event(std::move(type), true)
-        , keyCode(keyCode) {}
+        , keyCode(keyCode)
+        , modifiers(modifiers) {}
     int keyCode;
+    unsigned modifiers; // KeyMod flags
+    bool shiftKey() const { return (modifiers & KeyMod::Shift) != 0; }
+    bool controlKey() const { return (modifiers & KeyMod::Control) != 0; }
 };
 
 enum class Orientation { Default, UpsideDown, RotatedLeft, RotatedRight, Unknown };

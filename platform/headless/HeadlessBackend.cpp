@@ -78,46 +78,22 @@ void dumpInto(std::ostringstream& out, const DisplayObject& obj, int depth, bool
 
 TextLayout HeadlessBackend::approximateLayout(const std::string& text, const TextStyle& style, double width,
                                               bool wordWrap, bool multiline) {
-    const double advance = style.size * 0.55;
-    const double lineHeight = style.size * 1.2 + style.leading;
-    std::vector<std::string> paragraphs;
-    std::string cur;
-    for (char c : text) {
-        if ((c == '\n' || c == '\r') && multiline) {
-            paragraphs.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    paragraphs.push_back(cur);
-    int lines = 0;
+    const double lineHeight = style.size * 1.2;
+    const TextGeometry g =
+        fixedAdvanceGeometry(text, style.align, width, wordWrap, multiline, style.size * 0.55, lineHeight, 0);
     double widest = 0;
-    for (auto& para : paragraphs) {
-        if (!wordWrap || width <= 0) {
-            ++lines;
-            widest = std::max(widest, advance * double(codePoints(para)));
-            continue;
-        }
-        std::istringstream words(para);
-        std::string word;
-        double lineWidth = 0;
-        int paraLines = 1;
-        while (words >> word) {
-            double w = advance * double(codePoints(word));
-            double withSpace = lineWidth > 0 ? lineWidth + advance + w : w;
-            if (lineWidth > 0 && withSpace > width) {
-                ++paraLines;
-                widest = std::max(widest, lineWidth);
-                lineWidth = w;
-            } else {
-                lineWidth = withSpace;
-            }
-        }
-        widest = std::max(widest, lineWidth);
-        lines += paraLines;
+    for (std::size_t l = 0; l < g.lines.size(); ++l) {
+        // A line's width leaves out the blanks and the break it ends in.
+        const std::size_t from = g.lines[l].stops.front().offset;
+        const std::size_t to = l + 1 < g.lines.size() ? g.lines[l + 1].stops.front().offset : text.size();
+        std::string_view part = std::string_view(text).substr(from, to - from);
+        while (!part.empty() &&
+               (part.back() == ' ' || part.back() == '\t' || part.back() == '\n' || part.back() == '\r'))
+            part.remove_suffix(1);
+        widest = std::max(widest, style.size * 0.55 * double(codePoints(part)));
     }
-    return {lines, widest, lines * lineHeight};
+    const int lines = static_cast<int>(g.lines.size());
+    return {lines, widest, lines * (lineHeight + style.leading)};
 }
 
 TextLayout HeadlessBackend::layoutText(const std::string& text, const TextStyle& style, double width,
@@ -125,6 +101,13 @@ TextLayout HeadlessBackend::layoutText(const std::string& text, const TextStyle&
     if (m_measurer)
         return m_measurer(text, style, width, wordWrap, multiline);
     return approximateLayout(text, style, width, wordWrap, multiline);
+}
+
+TextGeometry HeadlessBackend::textGeometry(const std::string& text, const TextStyle& style, double width,
+                                           bool wordWrap, bool multiline) {
+    if (m_carets)
+        return m_carets(text, style, width, wordWrap, multiline);
+    return DisplayBackend::textGeometry(text, style, width, wordWrap, multiline);
 }
 
 std::shared_ptr<Picture> HeadlessBackend::snapshot(const DisplayObject& source, const Matrix&, double width,

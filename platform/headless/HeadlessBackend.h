@@ -29,17 +29,39 @@ private:
 
 using TextMeasurer = std::function<TextLayout(const std::string& text, const TextStyle& style, double width,
                                               bool wordWrap, bool multiline)>;
+using CaretMeasurer = std::function<TextGeometry(const std::string& text, const TextStyle& style,
+                                                 double width, bool wordWrap, bool multiline)>;
 
-/// The backend of the scene tests: no window. Text is measured by the measurer it is given (the
-/// Qt one, so wrapping matches the app), or by a fixed advance per character.
+/// The backend of the scene tests: no window. Text is measured by the measurers it is given (the
+/// Qt ones, so wrapping and caret places match the app), or by a fixed advance per character. The
+/// clipboard is a string of its own, and it records what the input method was told.
+///
+///     pv::HeadlessBackend backend(pv::qt::layoutTextWithQt, pv::qt::textGeometryWithQt);
 class HeadlessBackend : public DisplayBackend {
 public:
     HeadlessBackend() = default;
-    explicit HeadlessBackend(TextMeasurer measurer)
-        : m_measurer(std::move(measurer)) {}
+    explicit HeadlessBackend(TextMeasurer measurer, CaretMeasurer carets = {})
+        : m_measurer(std::move(measurer))
+        , m_carets(std::move(carets)) {}
 
     TextLayout layoutText(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                           bool multiline) override;
+    TextGeometry textGeometry(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                              bool multiline) override;
+    std::string clipboardText() const override { return m_clipboard; }
+    void setClipboardText(const std::string& text) override { m_clipboard = text; }
+    void textInputFocus(TextField* field) override {
+        m_keyboardShown = field != nullptr;
+        ++m_keyboardChanges;
+    }
+    void textInputChanged() override { ++m_inputUpdates; }
+    void textInputReset() override { ++m_inputResets; }
+
+    /// Whether a phone would show its soft keyboard now: an input field has the focus.
+    bool keyboardShown() const { return m_keyboardShown; }
+    int keyboardChanges() const { return m_keyboardChanges; }
+    int inputUpdates() const { return m_inputUpdates; }
+    int inputResets() const { return m_inputResets; }
     std::shared_ptr<Picture> snapshot(const DisplayObject& source, const Matrix& matrix, double width,
                                       double height) override;
     std::shared_ptr<Picture> decodeImage(const std::string& bytes) override;
@@ -47,12 +69,17 @@ public:
     void setDeviceScale(double s) { m_scale = s; }
     int snapshotsTaken() const { return m_snapshots; }
 
-    /// The fallback metrics: 0.55 of the font size per character, 1.2 of it per line.
+    /// The fallback metrics: 0.55 of the font size per character, 1.2 of it per line, wrapping at
+    /// blanks (fixedAdvanceGeometry).
     static TextLayout approximateLayout(const std::string& text, const TextStyle& style, double width,
                                         bool wordWrap, bool multiline);
 
 private:
     TextMeasurer m_measurer;
+    CaretMeasurer m_carets;
+    std::string m_clipboard;
+    bool m_keyboardShown = false;
+    int m_keyboardChanges = 0, m_inputUpdates = 0, m_inputResets = 0;
     double m_scale = 1;
     int m_snapshots = 0;
 };

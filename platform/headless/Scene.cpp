@@ -29,6 +29,15 @@ void Scene::drag(Point from, Point to, int steps, uint32_t ms) {
     release(to.x, to.y);
 }
 
+Point Scene::caretPoint(const TextField& field, std::size_t offset) {
+    const TextGeometry& g = field.geometry();
+    const std::size_t shown = field.shownOffset(offset);
+    const TextLine& line = g.lines[caret::lineOf(g, shown)];
+    const Point local{caret::stopOf(g, shown).x - field.scrollX(),
+                      line.top + line.height / 2 - field.scrollY()};
+    return field.localToGlobal(local);
+}
+
 void Scene::advance(uint64_t ms) {
     m_rt.advance(ms);
 }

@@ -37,13 +37,21 @@ public:
     /// Press at `from`, move in `steps` equal steps over `ms` milliseconds to `to`, release there.
     void drag(Point from, Point to, int steps, uint32_t ms);
     void swipe(int dx, int dy, double x = 320, double y = 480) { m_rt.swipe(dx, dy, x, y); }
-    bool keyDown(int code) { return m_rt.keyDown(code); }
-    bool keyUp(int code) { return m_rt.keyUp(code); }
-    void key(int code) {
-        keyDown(code);
-        keyUp(code);
+    bool keyDown(int code, unsigned modifiers = 0) { return m_rt.keyDown(code, modifiers); }
+    bool keyUp(int code, unsigned modifiers = 0) { return m_rt.keyUp(code, modifiers); }
+    /// A key pressed and released, with KeyMod flags held.
+    void key(int code, unsigned modifiers = 0) {
+        keyDown(code, modifiers);
+        keyUp(code, modifiers);
     }
+    /// Text that a key press typed (no key events of its own).
     void type(std::string_view text) { m_rt.typeText(text); }
+    /// The soft keyboard's composition, then its commit (which a key release follows).
+    void compose(std::string_view text) { m_rt.composeText(text); }
+    void commit(std::string_view text) { m_rt.commitText(text); }
+    /// Where the caret stands at `offset` of the field, in stage coordinates (mid-line), as drawn:
+    /// the point to tap to put the caret there.
+    Point caretPoint(const TextField& field, std::size_t offset);
     void rotate(Orientation o) { m_rt.setOrientation(o); }
     /// Advances in steps of at most one frame, so every frame in between is seen.
     void advance(uint64_t ms);

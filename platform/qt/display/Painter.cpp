@@ -281,6 +281,10 @@ private:
     }
 
     void text(const TextField& field, const QTransform& t, double a) {
+        if (field.isInput()) {
+            inputText(field, t, a);
+            return;
+        }
         if (field.text().empty() || outside(field.contentBounds(), t))
             return;
         const TextStyle& style = field.style();
@@ -316,6 +320,83 @@ private:
         if (!fits)
             m_p.restore();
         ++m_stats.painted;
+    }
+
+    // An input field: its shown text scrolled inside the box and cut at it (never elided), whole
+    // lines only, with the selection behind the text, the composition underlined and the caret.
+    void inputText(const TextField& field, const QTransform& t, double a) {
+        const bool focused = field.focused();
+        const std::string& composing = field.composing();
+        if ((field.text().empty() && composing.empty() && !focused) || outside(field.contentBounds(), t))
+            return;
+        const TextStyle& style = field.style();
+        const std::string shown = field.shownText();
+        std::unique_ptr<ShapedText> own;
+        const ShapedText* shaped = nullptr;
+        if (m_texts) {
+            shaped = &m_texts->get(shown, style, field.boxWidth(), field.wordWrap(), field.multiline());
+        } else {
+            own = shapeText(shown, style, field.boxWidth(), field.wordWrap(), field.multiline());
+            shaped = own.get();
+        }
+        const TextGeometry& g = field.geometry();
+        const QPointF scroll(field.scrollX(), field.scrollY());
+
+        m_p.save();
+        m_p.setTransform(t);
+        m_p.setClipRect(QRectF(0, 0, field.boxWidth(), field.shownHeight()), Qt::IntersectClip);
+        m_p.setOpacity(a);
+        m_p.setPen(Qt::NoPen);
+        if (focused && field.hasSelection()) {
+            m_p.setBrush(toQColor(field.selectionColor()));
+            for (const QRectF& r : spans(g, field.shownOffset(field.selectionStart()),
+                                         field.shownOffset(field.selectionEnd()), true))
+                m_p.drawRect(r.translated(-scroll));
+        }
+        m_p.setPen(toQColor(style.color));
+        m_p.setBrush(Qt::NoBrush);
+        shaped->layout.draw(&m_p, -scroll);
+        if (!composing.empty()) {
+            const std::size_t from = field.caret();
+            const double thick = std::max(1.5, style.size / 14);
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(toQColor(style.color));
+            for (const QRectF& r : spans(g, from, from + composing.size(), false))
+                m_p.drawRect(QRectF(r.left(), r.top(), r.width(), thick).translated(-scroll));
+        }
+        if (field.caretShown()) {
+            const Rect c = field.caretRect();
+            m_p.setPen(Qt::NoPen);
+            m_p.setBrush(toQColor(field.caretColor()));
+            m_p.drawRect(toQRect(c));
+        }
+        m_p.restore();
+        ++m_stats.painted;
+    }
+
+    /// The stretch of each line between two offsets of the shown text. With `wholeLines` a span
+    /// that runs on past a line's end covers its trailing blanks and its full height, as a
+    /// selection is drawn; otherwise it is a thin band under the baseline, as an underline is.
+    static std::vector<QRectF> spans(const TextGeometry& g, std::size_t from, std::size_t to,
+                                     bool wholeLines) {
+        std::vector<QRectF> out;
+        if (to <= from)
+            return out;
+        for (std::size_t l = caret::lineOf(g, from); l < g.lines.size(); ++l) {
+            const TextLine& line = g.lines[l];
+            if (line.stops.front().offset >= to)
+                break;
+            const double left = caret::stopOf(g, std::max(from, line.stops.front().offset)).x;
+            const bool runsOn = to > line.stops.back().offset;
+            const double right = runsOn ? line.endX : caret::stopOf(g, to).x;
+            if (right <= left)
+                continue;
+            if (wholeLines)
+                out.emplace_back(left, line.top, right - left, line.height);
+            else
+                out.emplace_back(left, line.baseline + 2, right - left, 0);
+        }
+        return out;
     }
 
     void bitmap(const Bitmap& bmp, const QTransform& t, double a) {

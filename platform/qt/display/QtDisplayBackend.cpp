@@ -3,6 +3,9 @@
 #include "platform/qt/display/Painter.h"
 
 #include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 
 #include <cmath>
@@ -19,6 +22,43 @@ int pixelsFor(double units, double scale) {
 TextLayout QtDisplayBackend::layoutText(const std::string& text, const TextStyle& style, double width,
                                         bool wordWrap, bool multiline) {
     return m_texts.get(text, style, width, wordWrap, multiline).metrics;
+}
+
+TextGeometry QtDisplayBackend::textGeometry(const std::string& text, const TextStyle& style, double width,
+                                            bool wordWrap, bool multiline) {
+    return m_texts.geometry(text, style, width, wordWrap, multiline);
+}
+
+std::string QtDisplayBackend::clipboardText() const {
+    if (!QGuiApplication::instance())
+        return {};
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtDisplayBackend::setClipboardText(const std::string& text) {
+    if (QGuiApplication::instance())
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void QtDisplayBackend::textInputFocus(TextField* field) {
+    if (!QGuiApplication::instance())
+        return;
+    QInputMethod* im = QGuiApplication::inputMethod();
+    im->update(Qt::ImQueryAll);
+    if (field)
+        im->show();
+    else
+        im->hide();
+}
+
+void QtDisplayBackend::textInputChanged() {
+    if (QGuiApplication::instance())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void QtDisplayBackend::textInputReset() {
+    if (QGuiApplication::instance())
+        QGuiApplication::inputMethod()->reset();
 }
 
 std::shared_ptr<Picture> QtDisplayBackend::snapshot(const DisplayObject& source, const Matrix& matrix,

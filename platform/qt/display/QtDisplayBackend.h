@@ -34,8 +34,9 @@ private:
     double m_width, m_height, m_scaleX, m_scaleY;
 };
 
-/// The display backend on Qt: text metrics from QTextLayout, snapshots and images in QImages.
-/// The stage window sets the device scale and hears paint requests.
+/// The display backend on Qt: text metrics from QTextLayout, snapshots and images in QImages, the
+/// clipboard and the input method of the application. The stage window sets the device scale,
+/// hears paint requests and answers the input method's queries.
 ///
 ///     pv::qt::QtDisplayBackend backend;
 ///     pv::Runtime rt(backend, assets);
@@ -48,6 +49,15 @@ public:
 
     TextLayout layoutText(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                           bool multiline) override;
+    TextGeometry textGeometry(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                              bool multiline) override;
+    /// Qt's clipboard.
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
+    /// Qt's input method: shown for a focused field, hidden without one, told of every change.
+    void textInputFocus(TextField* field) override;
+    void textInputChanged() override;
+    void textInputReset() override;
     std::shared_ptr<Picture> snapshot(const DisplayObject& source, const Matrix& matrix, double width,
                                       double height) override;
     std::shared_ptr<Picture> decodeImage(const std::string& bytes) override;

@@ -1,5 +1,7 @@
 #include "platform/qt/display/QtText.h"
 
+#include "platform/text/Utf16.h"
+
 #include <QFontMetricsF>
 #include <QTextOption>
 
@@ -14,14 +16,38 @@ namespace {
 // Wide enough that a line without wrapping never breaks.
 constexpr double unwrappedLineWidth = 1.0e6;
 
-QString displayText(const std::string& text, bool multiline) {
-    QString s = QString::fromStdString(text);
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    s.replace(QChar('\r'), QChar('\n'));
-    // QTextLayout breaks lines only at the Unicode line separator; a single-line box shows a
-    // break as a space.
-    s.replace(QChar('\n'), multiline ? QChar(QChar::LineSeparator) : QChar(' '));
-    return s;
+// The text as Qt lays it out, with the byte offset of each UTF-16 unit. QTextLayout breaks lines
+// only at the Unicode line separator; a single-line box shows a break as a blank. "\r\n" is one
+// break.
+struct DisplayString {
+    QString text;
+    std::vector<std::size_t> byteAt;
+};
+
+DisplayString displayString(const std::string& text, bool multiline) {
+    DisplayString d;
+    d.text.reserve(static_cast<qsizetype>(text.size()));
+    d.byteAt.reserve(text.size() + 1);
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = pv::text::decodeUtf8At(text, pos);
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && pos < text.size() && text[pos] == '\n')
+                ++pos;
+            d.text += multiline ? QChar(QChar::LineSeparator) : QChar(' ');
+            d.byteAt.push_back(start);
+        } else if (QChar::requiresSurrogates(c)) {
+            d.text += QChar(QChar::highSurrogate(c));
+            d.text += QChar(QChar::lowSurrogate(c));
+            d.byteAt.push_back(start);
+            d.byteAt.push_back(start);
+        } else {
+            d.text += QChar(static_cast<char16_t>(c));
+            d.byteAt.push_back(start);
+        }
+    }
+    d.byteAt.push_back(text.size());
+    return d;
 }
 
 void appendBytes(std::string& key, const void* data, std::size_t n) {
@@ -99,10 +125,13 @@ bool needsEllipsis(const TextLayout& whole, double width, bool wordWrap) {
 
 std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
                                       bool wordWrap, bool multiline, bool elide) {
-    const QString shown = displayText(text, multiline);
+    DisplayString display = displayString(text, multiline);
+    const QString& shown = display.text;
     auto shaped = layOut(shown, style, width, wordWrap);
-    if (!elide || !needsEllipsis(shaped->metrics, width, wordWrap))
+    if (!elide || !needsEllipsis(shaped->metrics, width, wordWrap)) {
+        shaped->byteAt = std::move(display.byteAt);
         return shaped;
+    }
     // Font metrics and the layout's design metrics can differ by a fraction of a unit, so the
     // cut is checked against the layout and made again a little shorter if it still overflows.
     const QFontMetricsF metrics(fontFor(style));
@@ -121,6 +150,77 @@ std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& 
 TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                             bool multiline) {
     return shapeText(text, style, width, wordWrap, multiline)->metrics;
+}
+
+const TextGeometry& caretGeometry(const ShapedText& shaped) {
+    if (shaped.geometry)
+        return *shaped.geometry;
+    const QTextLayout& layout = shaped.layout;
+    const int units = static_cast<int>(layout.text().size());
+    auto byteAt = [&](int i) {
+        return shaped.byteAt.empty()
+                   ? std::size_t(0)
+                   : shaped.byteAt[std::min<std::size_t>(std::size_t(i), shaped.byteAt.size() - 1)];
+    };
+    TextGeometry g;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int start = line.textStart(), end = start + line.textLength();
+        // A wrapped or broken line has no stop at its end: that place is the next line's start.
+        int lastStop = end;
+        if (i + 1 < layout.lineCount())
+            lastStop = std::min(end, layout.lineAt(i + 1).textStart() - 1);
+        TextLine out;
+        out.top = line.y();
+        out.height = line.height();
+        out.baseline = line.y() + line.ascent();
+        out.endX = std::max(line.cursorToX(end), line.x() + line.naturalTextWidth());
+        for (int p = start; p <= lastStop; ++p)
+            if (p == units || p == start || layout.isValidCursorPosition(p))
+                out.stops.push_back({byteAt(p), line.cursorToX(p)});
+        g.lines.push_back(std::move(out));
+    }
+    if (g.lines.empty()) {
+        const QFontMetricsF metrics(layout.font());
+        TextLine out;
+        out.height = metrics.height();
+        out.baseline = metrics.ascent();
+        out.stops.push_back({0, 0});
+        g.lines.push_back(std::move(out));
+    }
+    shaped.geometry = std::move(g);
+    return *shaped.geometry;
+}
+
+TextGeometry textGeometryWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                                bool multiline) {
+    return caretGeometry(*shapeText(text, style, width, wordWrap, multiline));
+}
+
+int utf16Index(std::string_view utf8, std::size_t byteOffset) {
+    byteOffset = std::min(byteOffset, utf8.size());
+    int units = 0;
+    for (std::size_t pos = 0; pos < byteOffset;) {
+        const std::size_t start = pos;
+        const char32_t c = pv::text::decodeUtf8At(utf8, pos);
+        if (pos > byteOffset && start < byteOffset)
+            break; // the offset lies inside this character
+        units += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
+    return units;
+}
+
+std::size_t byteOffsetOf(std::string_view utf8, int utf16Index) {
+    std::size_t pos = 0;
+    for (int units = 0; pos < utf8.size() && units < utf16Index;) {
+        std::size_t next = pos;
+        const char32_t c = pv::text::decodeUtf8At(utf8, next);
+        units += QChar::requiresSurrogates(c) ? 2 : 1;
+        if (units > utf16Index)
+            break; // the index lies inside a surrogate pair
+        pos = next;
+    }
+    return pos;
 }
 
 const ShapedText& TextCache::get(const std::string& text, const TextStyle& style, double width, bool wordWrap,

@@ -2,13 +2,18 @@
 
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/TextField.h"
+#include "platform/display/TextGeometry.h"
 
 #include <QFont>
 #include <QTextLayout>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace pv::qt {
 
@@ -26,7 +31,16 @@ QFont fontFor(const TextStyle& style);
 struct ShapedText {
     QTextLayout layout;
     TextLayout metrics;
+    /// The byte offset into the UTF-8 text at which each UTF-16 unit of the layout's text starts,
+    /// and one more for the end.
+    std::vector<std::size_t> byteAt;
+    /// Where the caret can stand, worked out on first use (never for an elided text).
+    mutable std::optional<TextGeometry> geometry;
 };
+
+/// The caret places of a shaped text: one stop per cursor position Qt allows (whole graphemes),
+/// at the x the painter draws it.
+const TextGeometry& caretGeometry(const ShapedText& shaped);
 
 std::unique_ptr<ShapedText> shapeText(const std::string& text, const TextStyle& style, double width,
                                       bool wordWrap, bool multiline, bool elide = false);
@@ -40,12 +54,26 @@ bool needsEllipsis(const TextLayout& whole, double width, bool wordWrap);
 ///     pv::HeadlessBackend backend(pv::qt::layoutTextWithQt);
 TextLayout layoutTextWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                             bool multiline);
+/// The caret places of a text laid out as layoutTextWithQt lays it out.
+///
+///     pv::HeadlessBackend backend(pv::qt::layoutTextWithQt, pv::qt::textGeometryWithQt);
+TextGeometry textGeometryWithQt(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                                bool multiline);
+
+/// The UTF-16 index (as Qt counts) of a byte offset into UTF-8 text, and back. An offset inside
+/// a character counts as that character's start.
+int utf16Index(std::string_view utf8, std::size_t byteOffset);
+std::size_t byteOffsetOf(std::string_view utf8, int utf16Index);
 
 /// Keeps shaped texts between frames, so an unchanged label is not laid out again on every paint.
 class TextCache {
 public:
     const ShapedText& get(const std::string& text, const TextStyle& style, double width, bool wordWrap,
                           bool multiline, bool elide = false);
+    const TextGeometry& geometry(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                                 bool multiline) {
+        return caretGeometry(get(text, style, width, wordWrap, multiline));
+    }
     void clear() { m_entries.clear(); }
     std::size_t size() const { return m_entries.size(); }
 

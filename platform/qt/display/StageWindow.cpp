@@ -2,6 +2,7 @@
 
 #include "platform/display/Stage.h"
 #include "platform/qt/display/Painter.h"
+#include "platform/qt/display/QtText.h"
 #include "platform/qt/display/Swipe.h"
 
 #include <QGuiApplication>
@@ -58,6 +59,17 @@ Orientation nextQuarterTurn(Orientation o) {
 
 bool isBackKey(int qtKey) {
     return qtKey == Qt::Key_Back || qtKey == Qt::Key_Escape;
+}
+
+unsigned keyModifiers(Qt::KeyboardModifiers m) {
+    unsigned out = 0;
+    if (m & Qt::ShiftModifier)
+        out |= KeyMod::Shift;
+    if (m & Qt::ControlModifier)
+        out |= KeyMod::Control;
+    if (m & Qt::AltModifier)
+        out |= KeyMod::Alt;
+    return out;
 }
 
 } // namespace
@@ -131,7 +143,7 @@ void StageWindow::frame() {
         m_rt.advance(now - m_clockMs);
         m_clockMs = now;
     }
-    followFocus();
+    followInput();
     paintIfChanged();
 }
 
@@ -286,7 +298,9 @@ void StageWindow::keyPressEvent(QKeyEvent* e) {
     bool back = isBackKey(key);
     if (back && e->isAutoRepeat())
         return; // one press, one step back
-    bool prevented = m_rt.keyDown(appKeyCode(key));
+    // The runtime edits the focused field with the editing keys (Backspace, arrows, Control+V);
+    // Enter stays a key and breaks no line.
+    bool prevented = m_rt.keyDown(appKeyCode(key), keyModifiers(e->modifiers()));
     if (back) {
         m_backPassedOn = !prevented;
         if (!prevented) {
@@ -297,14 +311,12 @@ void StageWindow::keyPressEvent(QKeyEvent* e) {
                 return;
             }
         }
-    } else if (key == Qt::Key_Backspace) {
-        m_rt.typeText("\b");
-    } else if (key == Qt::Key_Enter || key == Qt::Key_Return) {
-        m_rt.typeText("\n");
-    } else {
+    } else if (!prevented) {
+        // Control with a key is a shortcut, not text (Control with Alt is AltGr on some systems).
+        const bool shortcut = (e->modifiers() & Qt::ControlModifier) && !(e->modifiers() & Qt::AltModifier);
         QString typed = e->text();
         typed.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-        if (!typed.isEmpty())
+        if (!typed.isEmpty() && !shortcut)
             m_rt.typeText(typed.toStdString());
     }
     e->accept();
@@ -318,7 +330,7 @@ void StageWindow::keyReleaseEvent(QKeyEvent* e) {
     bool back = isBackKey(key);
     if (back && e->isAutoRepeat())
         return;
-    m_rt.keyUp(appKeyCode(key));
+    m_rt.keyUp(appKeyCode(key), keyModifiers(e->modifiers()));
     if (back && m_backPassedOn && !m_desktop) {
         m_backPassedOn = false;
         e->ignore();
@@ -335,50 +347,99 @@ TextField* StageWindow::focusedInput() const {
     return field && field->isInput() ? field : nullptr;
 }
 
-void StageWindow::followFocus() {
+QRectF StageWindow::toWindow(const TextField& field, const Rect& box) const {
+    Rect onStage = field.concatenatedMatrix().mapRect(box);
+    return stageToWindow().mapRect(QRectF(onStage.x, onStage.y, onStage.width, onStage.height));
+}
+
+void StageWindow::followInput() {
+    // The field may move under the caret (a tween, a turn): the keyboard hears where it went.
     TextField* input = focusedInput();
-    if (input == m_imField.get() && (input != nullptr) == m_imShown)
+    QRectF rect = input ? toWindow(*input, input->caretRect()) : QRectF();
+    if (rect == m_imCaret)
         return;
-    m_imField = input;
-    m_imShown = input != nullptr;
-    QInputMethod* im = QGuiApplication::inputMethod();
-    im->update(Qt::ImQueryAll);
-    if (m_imShown)
-        im->show();
-    else
-        im->hide();
+    m_imCaret = rect;
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle |
+                                           Qt::ImInputItemClipRectangle);
+}
+
+void StageWindow::answerQuery(QInputMethodQueryEvent* query) {
+    TextField* input = focusedInput();
+    Qt::InputMethodQueries q = query->queries();
+    if (q & Qt::ImEnabled)
+        query->setValue(Qt::ImEnabled, input != nullptr);
+    if (!input)
+        return;
+    const std::string& text = input->text();
+    if (q & Qt::ImSurroundingText)
+        query->setValue(Qt::ImSurroundingText, QString::fromStdString(text));
+    if (q & Qt::ImCursorPosition)
+        query->setValue(Qt::ImCursorPosition, utf16Index(text, input->caret()));
+    if (q & Qt::ImAnchorPosition)
+        query->setValue(Qt::ImAnchorPosition, utf16Index(text, input->anchor()));
+    if (q & Qt::ImCurrentSelection)
+        query->setValue(Qt::ImCurrentSelection, QString::fromStdString(input->selectedText()));
+    if (q & Qt::ImTextBeforeCursor)
+        query->setValue(Qt::ImTextBeforeCursor, QString::fromStdString(text.substr(0, input->caret())));
+    if (q & Qt::ImTextAfterCursor)
+        query->setValue(Qt::ImTextAfterCursor, QString::fromStdString(text.substr(input->caret())));
+    if ((q & Qt::ImMaximumTextLength) && input->maxChars() > 0)
+        query->setValue(Qt::ImMaximumTextLength, input->maxChars());
+    // Enter never breaks a line, so the keyboard shows its action key even in a wrapping field.
+    if (q & Qt::ImHints)
+        query->setValue(Qt::ImHints, int(Qt::ImhNone));
+    if (q & Qt::ImCursorRectangle)
+        query->setValue(Qt::ImCursorRectangle, toWindow(*input, input->caretRect()));
+    if (q & Qt::ImAnchorRectangle)
+        query->setValue(Qt::ImAnchorRectangle,
+                        toWindow(*input, input->caretRectAt(input->shownOffset(input->anchor()))));
+    if (q & Qt::ImInputItemClipRectangle)
+        query->setValue(Qt::ImInputItemClipRectangle, toWindow(*input, input->contentBounds()));
+}
+
+void StageWindow::takeInput(QInputMethodEvent* ime) {
+    Weak<TextField> field = focusedInput();
+    if (!field)
+        return;
+    // Each event carries the whole composition: the one shown so far goes, uncommitted.
+    field->setComposing("");
+    const std::string commit = ime->commitString().toStdString();
+    bool replaces = false;
+    if (ime->replacementLength() > 0 || ime->replacementStart() != 0) {
+        // Replacement is counted in UTF-16 units from the caret.
+        const std::string& text = field->text();
+        const int from = std::max(0, utf16Index(text, field->caret()) + ime->replacementStart());
+        field->setSelection(byteOffsetOf(text, from), byteOffsetOf(text, from + ime->replacementLength()));
+        replaces = ime->replacementLength() > 0;
+    }
+    if (!commit.empty() || replaces)
+        m_rt.commitText(commit);
+    // The commit's key release may have moved the focus, or removed the field.
+    if (!field || focusedInput() != field.get())
+        return;
+    std::optional<std::size_t> cursor;
+    const std::string preedit = ime->preeditString().toStdString();
+    for (const QInputMethodEvent::Attribute& a : ime->attributes()) {
+        if (a.type == QInputMethodEvent::Selection) {
+            const std::string& text = field->text();
+            field->setSelection(byteOffsetOf(text, a.start), byteOffsetOf(text, a.start + a.length));
+        } else if (a.type == QInputMethodEvent::Cursor) {
+            cursor = byteOffsetOf(preedit, a.start);
+        }
+    }
+    m_rt.composeText(preedit, cursor);
 }
 
 bool StageWindow::event(QEvent* e) {
     if (e->type() == QEvent::InputMethodQuery) {
         auto* query = static_cast<QInputMethodQueryEvent*>(e);
-        TextField* input = focusedInput();
-        Qt::InputMethodQueries q = query->queries();
-        if (q & Qt::ImEnabled)
-            query->setValue(Qt::ImEnabled, input != nullptr);
-        if (input) {
-            QString text = QString::fromStdString(input->text());
-            if (q & Qt::ImSurroundingText)
-                query->setValue(Qt::ImSurroundingText, text);
-            if (q & Qt::ImCursorPosition)
-                query->setValue(Qt::ImCursorPosition, text.size());
-            if (q & Qt::ImAnchorPosition)
-                query->setValue(Qt::ImAnchorPosition, text.size());
-            if (q & Qt::ImHints)
-                query->setValue(Qt::ImHints, int(input->multiline() ? Qt::ImhMultiLine : Qt::ImhNone));
-            if (q & Qt::ImCursorRectangle) {
-                Rect box = input->bounds(&m_rt.stage());
-                query->setValue(Qt::ImCursorRectangle,
-                                stageToWindow().mapRect(QRectF(box.x, box.y, box.width, box.height)));
-            }
-        }
+        answerQuery(query);
         query->accept();
         return true;
     }
     if (e->type() == QEvent::InputMethod) {
         auto* ime = static_cast<QInputMethodEvent*>(e);
-        if (!ime->commitString().isEmpty())
-            m_rt.typeText(ime->commitString().toStdString());
+        takeInput(ime);
         ime->accept();
         paintIfChanged();
         return true;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QRasterWindow>
 #include <QTimer>
 #include <QTransform>
@@ -46,8 +47,8 @@ public:
     /// goes back to the system, which leaves the app; on a desktop nothing else happens.
     void setUnhandledBackHandler(std::function<void()> fn) { m_unhandledBack = std::move(fn); }
 
-    /// One turn of the frame loop: advances the runtime to the clock, follows the focused input
-    /// field with the input method, and asks for a paint only when something visible changed.
+    /// One turn of the frame loop: advances the runtime to the clock, tells the input method where
+    /// the focused field's caret went, and asks for a paint only when something visible changed.
     void frame();
     void setFrameLoopRunning(bool running);
     /// Paints done so far.
@@ -72,7 +73,10 @@ private:
     void updateDeviceScale();
     void followWindowShape();
     void setDeviceOrientation(Orientation o);
-    void followFocus();
+    void followInput();
+    void answerQuery(QInputMethodQueryEvent* query);
+    void takeInput(QInputMethodEvent* ime);
+    QRectF toWindow(const TextField& field, const Rect& box) const;
     TextField* focusedInput() const;
 
     Runtime& m_rt;
@@ -97,8 +101,7 @@ private:
     QPointF m_lastPos;
     uint64_t m_pressTime = 0;
 
-    Weak<TextField> m_imField;
-    bool m_imShown = false;
+    QRectF m_imCaret; // the caret where the input method last heard of it, in window pixels
 };
 
 /// Qt's key codes as the app reads them: Back and Escape are the back key, Enter and Return are 13.

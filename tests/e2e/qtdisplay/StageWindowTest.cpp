@@ -5,7 +5,9 @@
 #include "platform/qt/display/Painter.h"
 #include "platform/qt/display/StageWindow.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QScreen>
@@ -285,6 +287,137 @@ TEST_F(QtStageWindow, TypingGoesToTheFocusedInputField) {
     QInputMethodQueryEvent after(Qt::ImEnabled);
     QGuiApplication::sendEvent(window.get(), &after);
     EXPECT_FALSE(after.value(Qt::ImEnabled).toBool());
+}
+
+TEST_F(QtStageWindow, KeysEditTheFocusedFieldAtItsCaretAndEveryKeyIsReleased) {
+    Container* form = add<Container>(world.rt.stage(), world.rt);
+    form->setName("form");
+    TextField* field = addText(*form, world.rt, {0, 0, 600, 80}, "");
+    field->setInput(true);
+    field->setWordWrap(true);
+    field->setMultiline(true);
+    listen(*form, EventType::KeyUp); // releases bubble up from the field
+    open(640, 960);
+    world.rt.stage().setFocus(field);
+    typeKeys("hollow point");
+    EXPECT_EQ(field->text(), "hollow point");
+    ASSERT_EQ(heard.size(), 12u);
+    EXPECT_EQ(heard[0].key, Qt::Key_H);
+    EXPECT_EQ(heard[0].target, "") << "the field, which has no name";
+    EXPECT_EQ(heard[6].key, Qt::Key_Space);
+
+    // The arrows move the caret, Shift selects, and typing replaces the selection.
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(window.get(), Qt::Key_Left);
+    QTest::keyClick(window.get(), Qt::Key_Right, Qt::ShiftModifier); // the blank
+    QTest::keyClick(window.get(), Qt::Key_Minus);
+    EXPECT_EQ(field->text(), "hollow-point");
+
+    // Copy and paste through Qt's clipboard; a shortcut types no letter.
+    QTest::keyClick(window.get(), Qt::Key_Home);
+    QTest::keyClick(window.get(), Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(window.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hollow-point"));
+    EXPECT_EQ(field->text(), "hollow-point");
+    QTest::keyClick(window.get(), Qt::Key_End);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    QTest::keyClick(window.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "hollow-point hollow-point");
+
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    QTest::keyClick(window.get(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    EXPECT_EQ(field->text(), "ollow-point hollow-poin");
+
+    // Return is a key for the app, never a line break, even in a wrapping field.
+    heard.clear();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QTest::keyClick(window.get(), Qt::Key_Enter);
+    EXPECT_EQ(field->text(), "ollow-point hollow-poin");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].key, 13);
+    EXPECT_EQ(heard[1].key, 13);
+}
+
+TEST_F(QtStageWindow, TheInputMethodComposesCommitsAndHearsWhereTheCaretIs) {
+    Container* form = add<Container>(world.rt.stage(), world.rt);
+    TextField* field = addText(*form, world.rt, {40, 200, 400, 50},
+                               "\xC3\xA9"
+                               "9mm FMJ");
+    field->setInput(true);
+    listen(*form, EventType::KeyUp);
+    open(320, 480); // half the canvas
+    world.rt.stage().setFocus(field);
+    field->setCaret(6); // before "FMJ": the sixth UTF-16 unit
+    window->frame();
+    auto ask = [&](Qt::InputMethodQuery q) {
+        QInputMethodQueryEvent query(q);
+        QGuiApplication::sendEvent(window.get(), &query);
+        return query.value(q);
+    };
+
+    // A composition shows at the caret and is not text yet; no key is released for it.
+    QInputMethodEvent compose(QStringLiteral("JH"), {{QInputMethodEvent::Cursor, 1, 1}});
+    QGuiApplication::sendEvent(window.get(), &compose);
+    EXPECT_EQ(field->text(), "\xC3\xA9"
+                             "9mm FMJ");
+    EXPECT_EQ(field->shownText(), "\xC3\xA9"
+                                  "9mm JHFMJ");
+    EXPECT_EQ(field->shownCaret(), 7u) << "the composition's own cursor";
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(ask(Qt::ImEnabled).toBool());
+    EXPECT_EQ(ask(Qt::ImSurroundingText).toString(), QString::fromUtf8("\xC3\xA9"
+                                                                       "9mm FMJ"));
+    EXPECT_EQ(ask(Qt::ImCursorPosition).toInt(), 5);
+    EXPECT_EQ(ask(Qt::ImAnchorPosition).toInt(), 5);
+    EXPECT_EQ(ask(Qt::ImTextBeforeCursor).toString(), QString::fromUtf8("\xC3\xA9"
+                                                                        "9mm "));
+    // Where the field and its caret are, in the window's pixels, so the keyboard can keep clear.
+    const QRectF box = ask(Qt::ImInputItemClipRectangle).toRectF();
+    EXPECT_EQ(box, QRectF(20, 100, 200, 25));
+    const QRectF caret = ask(Qt::ImCursorRectangle).toRectF();
+    EXPECT_TRUE(box.contains(caret.center()));
+    EXPECT_NEAR(caret.center().x(), 20 + 0.5 * (field->caretRect().x + field->caretRect().width / 2), 0.01);
+    EXPECT_GT(caret.left(), 20 + 0.5 * caret::stopOf(field->geometry(), 6).x) << "after the composed J";
+
+    // The commit replaces the composition and is followed by a key release.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("JHP"));
+    QGuiApplication::sendEvent(window.get(), &commit);
+    EXPECT_EQ(field->text(), "\xC3\xA9"
+                             "9mm JHPFMJ");
+    EXPECT_EQ(field->composing(), "");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].key, Qt::Key_P);
+
+    // A correction replaces the two units before the caret.
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("SP"), -2, 2);
+    QGuiApplication::sendEvent(window.get(), &correct);
+    EXPECT_EQ(field->text(), "\xC3\xA9"
+                             "9mm JSPFMJ");
+    EXPECT_EQ(field->caret(), 9u);
+    EXPECT_EQ(heard.size(), 2u);
+
+    // The input method may move the caret and select.
+    QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, 0, 4}});
+    QGuiApplication::sendEvent(window.get(), &select);
+    EXPECT_EQ(field->selectedText(), "\xC3\xA9"
+                                     "9mm");
+    EXPECT_EQ(ask(Qt::ImAnchorPosition).toInt(), 0);
+    EXPECT_EQ(ask(Qt::ImCursorPosition).toInt(), 4);
+    EXPECT_EQ(ask(Qt::ImCurrentSelection).toString(), QString::fromUtf8("\xC3\xA9"
+                                                                        "9mm"));
+    EXPECT_EQ(heard.size(), 2u) << "moving the caret types nothing";
+
+    // The soft keyboard's Enter is the Enter key, not a line break.
+    QInputMethodEvent enter;
+    enter.setCommitString(QStringLiteral("\n"));
+    QGuiApplication::sendEvent(window.get(), &enter);
+    EXPECT_EQ(field->text(), "\xC3\xA9"
+                             "9mm JSPFMJ");
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].key, 13);
 }
 
 TEST_F(QtStageWindow, WindowShapeAndCtrlRTurnTheStage) {

@@ -167,6 +167,27 @@ int main(int argc, char** argv) {
         ok &= dialog != nullptr;
         const std::string suffix = landscape ? "-landscape.png" : ".png";
         ok &= shot(w, out, "saveFavorite" + suffix, width, height);
+        if (dialog && dialog->bookmarkName) {
+            // Editing the name: the caret inside it, a selection, a composition of the soft
+            // keyboard, and a name longer than the field's two lines, scrolled to its caret.
+            pv::TextField& name = *dialog->bookmarkName;
+            const std::string proposed = name.text();
+            w.rt->stage().setFocus(&name);
+            name.setCaret(proposed.find(','));
+            ok &= shot(w, out, "saveFavorite-caret" + suffix, width, height);
+            name.setSelection(proposed.find("9mm"), proposed.find(','));
+            ok &= shot(w, out, "saveFavorite-selection" + suffix, width, height);
+            name.setCaret(proposed.find(','));
+            w.rt->composeText(" Rang");
+            ok &= shot(w, out, "saveFavorite-composing" + suffix, width, height);
+            w.rt->composeText("");
+            name.setText("Bexley 9mm Luger, 115 Grain Ammo, keywords(fmj), for the Saturday range "
+                         "day with the club and the long bench");
+            ok &= shot(w, out, "saveFavorite-long" + suffix, width, height);
+            w.rt->stage().setFocus(nullptr);
+            ok &= shot(w, out, "saveFavorite-long-unfocused" + suffix, width, height);
+            name.setText(proposed);
+        }
         if (dialog) {
             w.stores.open("favorites")
                 .set("favArray", pv::json::Value::array({pv::json::Value::array(

@@ -1,8 +1,8 @@
 #include "ResultsFixture.h"
 
-#include "platform/display/TextField.h"
 #include "app/save/addFavBtn.h"
 #include "app/save/saveFavorite.h"
+#include "platform/display/TextField.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +279,151 @@ TEST(SaveDialog, LandscapeLayoutAndSmallerErrors) {
     EXPECT_EQ(d->saveBtn->x(), 330);
     EXPECT_EQ(d->saveBtn->y(), 304);
     EXPECT_EQ(d->matchError->scaleX(), 1);
+}
+
+// Editing the proposed name "115 Grain Ammo" as a person does: taps, drags, keys, the soft keyboard.
+struct NameWorld : SaveWorld {
+    saveFavorite* d = nullptr;
+    pv::TextField* name = nullptr;
+    NameWorld() {
+        d = openDialog();
+        name = d->bookmarkName;
+    }
+    // A tap right at the character boundary `offset` of the name.
+    void tapAt(std::size_t offset) {
+        pv::Point p = scene().caretPoint(*name, offset);
+        scene().tap(p.x, p.y);
+    }
+    std::string savedName() {
+        tapOn(*d->saveBtn);
+        return stored().is_array() ? stored()[0][0].get<std::string>() : "(nothing stored)";
+    }
+};
+
+TEST(SaveDialogName, IsEditedInTheMiddle) {
+    NameWorld w;
+    w.tapAt(4);
+    EXPECT_EQ(w.name->caret(), 4u) << "the tap puts the caret before \"Grain\"";
+    EXPECT_EQ(w.rt().stage().focus(), w.name);
+    w.scene().type("F");
+    w.scene().type("M");
+    w.scene().type("J ");
+    EXPECT_EQ(w.name->text(), "115 FMJ Grain Ammo");
+    w.scene().key(pv::KeyCode::Right);
+    w.scene().key(pv::KeyCode::Backspace); // the "G"
+    w.scene().key(pv::KeyCode::Delete);    // the "r"
+    w.scene().type("gr");
+    EXPECT_EQ(w.name->text(), "115 FMJ grain Ammo");
+    w.scene().key(pv::KeyCode::End);
+    w.scene().type("!");
+    w.scene().key(pv::KeyCode::Home);
+    w.scene().type("#");
+    EXPECT_EQ(w.savedName(), "#115 FMJ grain Ammo!");
+}
+
+TEST(SaveDialogName, TypingReplacesASelection) {
+    NameWorld w;
+    // A drag across "Grain" selects it.
+    w.scene().drag(w.scene().caretPoint(*w.name, 4), w.scene().caretPoint(*w.name, 9), 4, 200);
+    EXPECT_EQ(w.name->selectedText(), "Grain");
+    w.scene().type("gr");
+    EXPECT_EQ(w.name->text(), "115 gr Ammo");
+    // Shift and the arrows select too.
+    w.scene().key(pv::KeyCode::Home, pv::KeyMod::Shift);
+    EXPECT_EQ(w.name->selectedText(), "115 gr");
+    w.scene().commit("9mm");
+    EXPECT_EQ(w.name->text(), "9mm Ammo");
+    w.scene().key(pv::KeyCode::A, pv::KeyMod::Control);
+    w.scene().key(pv::KeyCode::X, pv::KeyMod::Control);
+    EXPECT_EQ(w.name->text(), "");
+    EXPECT_EQ(w.backend.clipboardText(), "9mm Ammo");
+    w.scene().key(pv::KeyCode::V, pv::KeyMod::Control);
+    w.scene().key(pv::KeyCode::V, pv::KeyMod::Control);
+    EXPECT_EQ(w.savedName(), "9mm Ammo9mm Ammo");
+}
+
+TEST(SaveDialogName, EnterBreaksNoLineAndLeavesTheDialogOpen) {
+    NameWorld w;
+    w.tapOn(*w.name);
+    w.scene().key(pv::KeyCode::End);
+    w.scene().key(pv::KeyCode::Enter);
+    w.scene().type("\n"); // what a window's Enter key typed
+    w.scene().type(" range\r\nday");
+    w.scene().commit("\n"); // a soft keyboard's Enter
+    w.advance(100);
+    EXPECT_TRUE(saveFavorite::onStage) << "Enter is no save";
+    EXPECT_EQ(w.name->numLines(), 1);
+    EXPECT_EQ(w.name->y(), saveFavorite::oneLineY);
+    EXPECT_EQ(w.savedName(), "115 Grain Ammo rangeday");
+}
+
+TEST(SaveDialogName, ACompositionShowsAtTheCaretAndCommitsThere) {
+    NameWorld w;
+    w.tapAt(3);
+    w.scene().compose(" Ran");
+    EXPECT_EQ(w.name->text(), "115 Grain Ammo") << "composed text is not the name yet";
+    EXPECT_EQ(w.name->shownText(), "115 Ran Grain Ammo");
+    EXPECT_EQ(w.name->shownCaret(), 7u) << "the caret after the composed text";
+    EXPECT_GT(w.name->localToGlobal({w.name->caretRect().x, 0}).x, w.scene().caretPoint(*w.name, 3).x);
+    w.scene().compose(" Range");
+    w.scene().commit(" Range");
+    EXPECT_EQ(w.name->text(), "115 Range Grain Ammo");
+    EXPECT_EQ(w.name->caret(), 9u);
+    // A composition that the dialog's save finds still open is not lost.
+    w.scene().compose(" Day");
+    EXPECT_EQ(w.savedName(), "115 Range Day Grain Ammo");
+}
+
+TEST(SaveDialogName, ALongNameScrollsByWholeLinesAndTheFieldMovesUp) {
+    NameWorld w;
+    w.tapOn(*w.name);
+    w.scene().key(pv::KeyCode::End);
+    w.scene().commit(" for the Saturday range day with the club, the long bench and the steel plates");
+    w.advance(100);
+    ASSERT_GE(w.name->numLines(), 3);
+    EXPECT_EQ(w.name->y(), saveFavorite::twoLinesY);
+    EXPECT_GT(w.name->scrollY(), 0) << "scrolled past the first lines";
+    const pv::Rect caret = w.name->caretRect();
+    EXPECT_GE(caret.y, 0);
+    EXPECT_LE(caret.bottom(), w.name->boxHeight() + 0.01) << "the caret's line in view";
+    w.scene().key(pv::KeyCode::Home, pv::KeyMod::Control);
+    EXPECT_EQ(w.name->scrollY(), 0);
+    EXPECT_EQ(w.name->caretRect().y, 0);
+    EXPECT_EQ(w.savedName(),
+              "115 Grain Ammo for the Saturday range day with the club, the long bench and the "
+              "steel plates");
+}
+
+TEST(SaveDialogName, TheCaretBlinksOnlyWhileTheNameHasTheFocus) {
+    NameWorld w;
+    EXPECT_FALSE(w.name->blinking());
+    EXPECT_FALSE(w.backend.keyboardShown());
+    w.tapOn(*w.name);
+    EXPECT_TRUE(w.backend.keyboardShown()) << "the soft keyboard comes with the focus";
+    EXPECT_TRUE(w.name->caretShown());
+    w.advance(pv::TextField::blinkMs);
+    EXPECT_FALSE(w.name->caretShown());
+    w.advance(pv::TextField::blinkMs);
+    EXPECT_TRUE(w.name->caretShown());
+
+    // A tap beside the field takes the focus, the keyboard and the blink away.
+    w.scene().tap(600, 900);
+    EXPECT_EQ(w.rt().stage().focus(), nullptr);
+    EXPECT_FALSE(w.backend.keyboardShown());
+    EXPECT_FALSE(w.name->blinking());
+    EXPECT_FALSE(w.name->caretShown());
+    const uint64_t drawn = w.name->contentRevision();
+    w.advance(5000);
+    EXPECT_EQ(w.name->contentRevision(), drawn) << "nothing of the field is drawn again";
+
+    // The dialog's close (here by the back key) takes it away as well.
+    w.tapOn(*w.name);
+    ASSERT_TRUE(w.name->blinking());
+    pv::Weak<pv::TextField> field(w.name);
+    w.scene().key(pv::KeyCode::Back);
+    EXPECT_FALSE(saveFavorite::onStage);
+    EXPECT_FALSE(w.backend.keyboardShown());
+    EXPECT_TRUE(!field || !field->blinking());
 }
 
 TEST(AddFavButton, ModifyAndRemoveStartHidden) {

@@ -236,6 +236,76 @@ TEST_F(Keywords, ABackgroundTapClosesTheKeyboardAndKeepsTheWindow) {
     EXPECT_EQ(include().text(), "fmj");
 }
 
+TEST_F(Keywords, APastedTextWithManyBlanksIsCutAtTheNextRelease) {
+    load();
+    open();
+    w.backend.setClipboardText("1 2 3 4 5 6 7 8 9 10 11 12 13"); // 12 blanks
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.chooser.keywordsWindow.includeGroup.includeWords"));
+    ASSERT_EQ(w.rt().stage().focus(), &include());
+    // Control+V: the paste at the key's press, the limit step at its release.
+    w.scene().keyDown(pv::KeyCode::V, pv::KeyMod::Control);
+    EXPECT_EQ(include().text(), "1 2 3 4 5 6 7 8 9 10 11 12 13") << "pasted whole";
+    EXPECT_FALSE(warningShown());
+    w.scene().keyUp(pv::KeyCode::V, pv::KeyMod::Control);
+    EXPECT_EQ(include().text(), "1 2 3 4 5 6 7 8 9 10 11 12 1");
+    EXPECT_TRUE(warningShown());
+    EXPECT_NE(w.rt().stage().focus(), &include()) << "the keyboard closes";
+    EXPECT_FALSE(w.backend.keyboardShown());
+}
+
+TEST_F(Keywords, EveryCommitOfTheSoftKeyboardIsFollowedByARelease) {
+    load();
+    open();
+    w.rt().stage().setFocus(&include());
+    for (const char* word : {"a", " b", " c", " d", " e", " f", " g", " h", " i", " j"})
+        w.scene().commit(word);
+    EXPECT_EQ(include().text(), "a b c d e f g h i j");
+    EXPECT_FALSE(warningShown());
+    // The tenth blank, composed first: nothing is counted until it is committed.
+    w.scene().compose(" ");
+    EXPECT_EQ(include().shownText(), "a b c d e f g h i j ");
+    EXPECT_FALSE(warningShown());
+    w.scene().commit(" ");
+    EXPECT_EQ(include().text(), "a b c d e f g h i j") << "cut at the release the commit brought";
+    EXPECT_TRUE(warningShown());
+}
+
+TEST_F(Keywords, TheSoftKeyboardsEnterClosesTheWindowWithTheWords) {
+    load();
+    open();
+    w.rt().stage().setFocus(&exclude());
+    w.scene().commit("steel");
+    w.scene().commit("\n");
+    EXPECT_EQ(opener.window(), nullptr);
+    EXPECT_EQ(opener.excludeWords, "steel") << "no line break in the words";
+    EXPECT_EQ(summary(), "Exclude: steel");
+}
+
+TEST_F(Keywords, AWordIsEditedInTheMiddleAndALongLineScrolls) {
+    load();
+    opener.includeWords = "hollow point";
+    open();
+    w.advance(1100);
+    pv::Point at = w.scene().caretPoint(include(), 6);
+    w.scene().tap(at.x, at.y);
+    ASSERT_EQ(include().caret(), 6u) << "before the blank";
+    w.scene().key(pv::KeyCode::Right, pv::KeyMod::Shift);
+    typeInto(include(), "-");
+    w.scene().key(pv::KeyCode::Right, pv::KeyMod::Shift);
+    typeInto(include(), "P");
+    EXPECT_EQ(include().text(), "hollow-Point");
+    EXPECT_EQ(include().scrollX(), 0);
+    w.scene().key(pv::KeyCode::End);
+    typeInto(include(), " bonded jacketed soft point magnum loads");
+    EXPECT_GT(include().scrollX(), 0) << "one line scrolls sideways";
+    const pv::Rect caret = include().caretRect();
+    EXPECT_GE(caret.x, 0);
+    EXPECT_LE(caret.right(), include().boxWidth());
+    EXPECT_EQ(include().numLines(), 1);
+    w.scene().tap("Pluvenar.startScreen.chooser.keywordsWindow.doneBtn");
+    EXPECT_EQ(opener.includeWords, "hollow-Point bonded jacketed soft point magnum loads");
+}
+
 TEST_F(Keywords, AQuickSearchFormsWindowStands217Lower) {
     load();
     open();

@@ -3,8 +3,8 @@
 //
 //     search_render OUT_DIR
 //
-// Writes keywords-*.png (empty, filled, at the limit) and more-options-tip-*.png in portrait and
-// landscape.
+// Writes keywords-*.png (empty, filled, at the limit, and typing: caret, selection, composition,
+// scrolled) and more-options-tip-*.png in portrait and landscape.
 
 #include "QtWorld.h"
 
@@ -50,13 +50,18 @@ struct formStandIn {
     }
 };
 
-void both(const std::string& dir, const std::string& name,
-          const std::function<void(scene::QtWorld&, formStandIn&)>& setUp) {
+using Step = std::function<void(scene::QtWorld&, formStandIn&)>;
+
+// `setUp` runs before the window's fade, `typing` after it, just before the shot (so a caret that
+// it places is in the shown half of its blink).
+void both(const std::string& dir, const std::string& name, const Step& setUp, const Step& typing = {}) {
     for (bool landscape : {false, true}) {
         scene::QtWorld w(landscape ? 1920 : 1080, landscape ? 1080 : 1920);
         formStandIn f(w);
         setUp(w, f);
         w.advance(1200);
+        if (typing)
+            typing(w, f);
         shot(w, dir, name);
     }
 }
@@ -152,6 +157,12 @@ void formStates(const std::string& dir, const char* tile, const char* kind) {
     });
 }
 
+void openFilled(scene::QtWorld&, formStandIn& f) {
+    f.opener.includeWords = "hollow point";
+    f.opener.excludeWords = "steel case";
+    f.opener.open(*f.form->parent(), *f.bar);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +215,27 @@ int main(int argc, char** argv) {
     formStates(dir, "magsBtn", "mags");
     for (const char* kind : {"bullets", "brass", "primers", "powder", "misca"})
         formStates(dir, "reloadBtn", kind);
+    // Typing: the caret in the include field, a selection, a composition, and a text longer
+    // than the field scrolled to its caret.
+    both(dir, "keywords-caret", openFilled, [](scene::QtWorld& w, formStandIn& f) {
+        auto* field = f.opener.window()->includeWords;
+        w.rt->stage().setFocus(field);
+        field->setCaret(field->text().find(' '));
+    });
+    both(dir, "keywords-selection", openFilled, [](scene::QtWorld& w, formStandIn& f) {
+        auto* field = f.opener.window()->includeWords;
+        w.rt->stage().setFocus(field);
+        field->setSelection(field->text().size(), field->text().find(' ') + 1);
+    });
+    both(dir, "keywords-composing", openFilled, [](scene::QtWorld& w, formStandIn& f) {
+        w.rt->stage().setFocus(f.opener.window()->includeWords);
+        w.rt->commitText(" f");
+        w.rt->composeText("mj");
+    });
+    both(dir, "keywords-scrolled", openFilled, [](scene::QtWorld& w, formStandIn& f) {
+        w.rt->stage().setFocus(f.opener.window()->excludeWords);
+        w.rt->commitText(" reloaded remanufactured bulk pack");
+    });
     both(dir, "more-options-tip", [](scene::QtWorld& w, formStandIn& f) {
         w.stores.open("appData").set("launchCount", 9);
         auto tile = w.rt->createAs<pv::Clip>("moreOpsBtn");

@@ -65,9 +65,9 @@ const std::vector<std::string>& catalogueReplies() {
 }
 
 namespace {
-// Text is measured with the app's own fonts, so wrapping in the scene tests matches the app. That
-// needs a Qt application on the offscreen platform, made once for the test process.
-pv::TextMeasurer qtMeasurer() {
+// Text is measured with the app's own fonts, so wrapping and caret places in the scene tests match
+// the app. That needs a Qt application on the offscreen platform, made once for the test process.
+void ensureQtApplication() {
     if (!QGuiApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -77,7 +77,11 @@ pv::TextMeasurer qtMeasurer() {
         static QGuiApplication* app = new QGuiApplication(argc, argv);
         (void)app;
     }
-    return pv::qt::layoutTextWithQt;
+}
+
+pv::HeadlessBackend qtMeasuredBackend() {
+    ensureQtApplication();
+    return pv::HeadlessBackend(pv::qt::layoutTextWithQt, pv::qt::textGeometryWithQt);
 }
 } // namespace
 
@@ -89,7 +93,7 @@ const pv::AssetLibrary& sharedAssets() {
 
 AppWorld::AppWorld()
     : assets(sharedAssets())
-    , backend(qtMeasurer())
+    , backend(qtMeasuredBackend())
     , services{testSettings(), http, stores, links, control, random, pv::device::headlessFacts(), {}} {
     services.makeTracker = [this](const std::string& account) {
         auto tracker = std::make_unique<pv::device::RecordingTracker>(account);

@@ -24,7 +24,8 @@ private:
     double m_width, m_height;
 };
 
-/// Text is 10 units a character on one 20-unit line; snapshots and images are plain sizes.
+/// Text is 10 units a character on one 20-unit line (carets on lines of 10 units a character,
+/// wrapping at blanks); snapshots and images are plain sizes; the clipboard is a string.
 class FakeBackend : public DisplayBackend {
 public:
     static constexpr double advance = 10;
@@ -33,6 +34,13 @@ public:
     TextLayout layoutText(const std::string& text, const TextStyle&, double, bool, bool) override {
         return {1, advance * static_cast<double>(text.size()), lineHeight};
     }
+    TextGeometry textGeometry(const std::string& text, const TextStyle& style, double width, bool wordWrap,
+                              bool multiline) override {
+        return fixedAdvanceGeometry(text, style.align, width, wordWrap, multiline, advance, lineHeight, 0);
+    }
+    std::string clipboardText() const override { return clipboard; }
+    void setClipboardText(const std::string& text) override { clipboard = text; }
+    std::string clipboard;
     std::shared_ptr<Picture> snapshot(const DisplayObject&, const Matrix&, double width,
                                       double height) override {
         return std::make_shared<FakePicture>(width, height);
