@@ -93,22 +93,29 @@ ApiReply listBulletCalibers(const Fixture& f) {
     return jsonReply(groups);
 }
 
+// The weights on offer, so that every weight a picker shows finds offers; a listing without its
+// weight (0) adds none.
 ApiReply listBulletGrains(const Fixture& f, const Query& q) {
     const IdFilter caliber = IdFilter::parse(q.valueOr("bullet_caliber_id", ""));
-    if (caliber.kind == IdFilter::Kind::Any) {
-        std::set<int> all;
-        for (const auto& bc : f.bulletCalibers) {
-            all.insert(bc.grains.begin(), bc.grains.end());
-        }
-        return jsonReply(Json(std::vector<int>(all.begin(), all.end())));
-    }
+    std::set<std::string> calibers;
     for (const auto& bc : f.bulletCalibers) {
         if (caliber.matches(bc.id)) {
-            // In the order the service keeps them, not sorted: the app sorts.
-            return jsonReply(Json(bc.grains));
+            calibers.insert(std::to_string(bc.id));
         }
     }
-    return jsonReply(Json::array());
+    std::vector<int> grains;
+    std::set<int> seen;
+    for (const auto& o : f.offers) {
+        if (o.kind == Kind::Bullets && o.grains != 0 && calibers.count(o.caliberId) &&
+            seen.insert(o.grains).second) {
+            grains.push_back(o.grains);
+        }
+    }
+    // The start-up list comes sorted; a caliber's list in stock order, which the app sorts.
+    if (caliber.kind == IdFilter::Kind::Any) {
+        std::sort(grains.begin(), grains.end());
+    }
+    return jsonReply(Json(grains));
 }
 
 ApiReply brandList(const std::vector<Brand>& brands) {

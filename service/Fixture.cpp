@@ -300,6 +300,12 @@ private:
 
     const Brand& brand() { return m_rng.pick(m_fixture.brands); }
 
+    template <typename T> void shuffle(std::vector<T>& items) {
+        for (std::size_t i = items.size(); i > 1; --i) {
+            std::swap(items[i - 1], items[static_cast<std::size_t>(m_rng.range(0, static_cast<int>(i) - 1))]);
+        }
+    }
+
     std::string casingFor(Gun gun) {
         static const std::vector<std::string> codes = {"brass", "steel", "plastic", "aluminum", ""};
         if (gun == Gun::Shotgun) {
@@ -506,7 +512,11 @@ private:
         static const std::vector<std::string> defenseStyles = {"JHP", "Bonded Soft Point", "Expanding Tip"};
         static const std::vector<int> counts = {50, 100, 100, 250, 500};
         for (const auto& bc : m_fixture.bulletCalibers) {
-            const int n = bc.label.empty() ? 2 : m_rng.range(4, 10);
+            // Each weight the caliber comes in is stocked at least once, dealt in a shuffled order:
+            // its grain list, taken from the offers, then shows every weight, unsorted.
+            std::vector<int> dealt = bc.grains;
+            shuffle(dealt);
+            const int n = std::max(bc.label.empty() ? 2 : m_rng.range(4, 10), static_cast<int>(dealt.size()));
             for (int i = 0; i < n; ++i) {
                 Offer& offer = newOffer(Kind::Bullets);
                 offer.caliberId = std::to_string(bc.id);
@@ -514,7 +524,11 @@ private:
                 offer.brandId = b.id;
                 offer.mfgName = b.name;
                 offer.count = m_rng.pick(counts);
-                offer.grains = m_rng.range(0, 19) == 0 ? 0 : m_rng.pick(bc.grains);
+                if (i < static_cast<int>(dealt.size())) {
+                    offer.grains = dealt[static_cast<std::size_t>(i)];
+                } else {
+                    offer.grains = m_rng.range(0, 19) == 0 ? 0 : m_rng.pick(bc.grains);
+                }
                 const bool defense = m_rng.range(0, 2) == 0;
                 offer.type = defense ? "defense" : "target";
                 const std::string name = bc.label.empty() ? bc.aliases.front() : bc.label;
@@ -541,7 +555,9 @@ private:
                                                        "Tumbler Media"};
         for (int i = 0; i < n; ++i) {
             Offer& offer = newOffer(kind);
-            const Brand& b = brand();
+            // Every maker once first: each choice of the form's one picker finds offers.
+            const auto first = static_cast<std::size_t>(i);
+            const Brand& b = first < m_fixture.brands.size() ? m_fixture.brands[first] : brand();
             offer.brandId = b.id;
             offer.mfgName = b.name;
             offer.casing = "";

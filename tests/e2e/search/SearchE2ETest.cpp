@@ -2,161 +2,23 @@
 // window, the catalogue, the grain list and the search from the stand-in service over HTTPS, and the
 // chosen offer's redirect page on the service's web host.
 
-#include "../support/QtAppOnService.h"
+#include "StageSearch.h"
 
-#include "app/controls/listGlow.h"
-#include "app/controls/listItems.h"
-#include "app/controls/listRow.h"
-#include "app/controls/myBtn.h"
-#include "app/controls/pickerList.h"
 #include "app/results/offerListing.h"
 #include "app/results/resultsBar.h"
 #include "app/results/resultsScreen.h"
 #include "app/search/form/formChooser.h"
-#include "app/search/form/searchForm.h"
-#include "app/shell/Pluvenar.h"
 #include "app/shell/startScreen.h"
-#include "platform/display/Stage.h"
-#include "platform/json/Json.h"
 #include "platform/qt/display/RuntimeFolder.h"
-#include "platform/qt/display/StageWindow.h"
 
-#include <httplib.h>
-
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
-#include <sstream>
 
 namespace {
 
-using pv::service::testing::ServiceProcess;
 using V = pv::json::Value;
-
-class SearchE2E : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(service.running()) << service.error();
-        qt = std::make_unique<pv::e2e::QtApp>(pv::e2e::loadSettings(service));
-        // An installation that has seen the results tour: the tour would lie over the offer rows.
-        qt->stores.open("appData").set("FeaturesDemo", "done");
-        window = std::make_unique<pv::qt::StageWindow>(qt->rt, qt->backend);
-        window->resize(320, 480);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        application = app::Pluvenar::start(qt->rt, qt->context);
-    }
-
-    /// Runs the event loop, in which the window's frame loop advances the app with real time.
-    bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < limitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            qt->rt.flush();
-            if (done())
-                return true;
-        }
-        return done();
-    }
-
-    static bool within(const pv::DisplayObject* obj, const pv::DisplayObject* container) {
-        for (; obj; obj = obj->parent())
-            if (obj == container)
-                return true;
-        return false;
-    }
-
-    /// Taps the middle of the object with the mouse on the window, once the object has come to
-    /// rest there and nothing else would take the tap.
-    void tap(pv::DisplayObject& obj, const std::string& what) {
-        pv::Rect last{};
-        int still = 0;
-        pv::Point middle{};
-        const bool ready = waitFor([&] {
-            const pv::Rect b = obj.bounds(&qt->rt.stage());
-            middle = {b.x + b.width / 2, b.y + b.height / 2};
-            const bool same =
-                b.x == last.x && b.y == last.y && b.width == last.width && b.height == last.height;
-            still = same ? still + 1 : 0;
-            last = b;
-            return still >= 3 && within(qt->rt.hitTarget(middle), &obj);
-        });
-        ASSERT_TRUE(ready) << what << " cannot be tapped: at its middle lies "
-                           << qt->rt.hitTarget(middle)->name();
-        const QPointF at = window->stageToWindow().map(QPointF(middle.x, middle.y));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
-    }
-
-    /// Opens a tile's picker and taps the row that `choose` picks among its rows, in list order;
-    /// returns the label of that row.
-    std::string pick(app::searchForm& form, const std::string& tile,
-                     const std::function<bool(const app::listRow&, bool afterHeading)>& choose) {
-        app::myBtn* button = form.picker(tile);
-        EXPECT_NE(button, nullptr) << tile;
-        if (!button)
-            return {};
-        tap(*form.find(tile), tile);
-        if (::testing::Test::HasFatalFailure())
-            return {};
-        app::listRow* row = nullptr;
-        waitFor([&] {
-            app::listGlow* glow = button->window();
-            if (!glow || !glow->list() || !glow->list()->listing())
-                return false;
-            bool afterHeading = false;
-            app::listItems* rows = glow->list()->listing();
-            for (int i = 0; i < rows->numChildren() && !row; ++i) {
-                pv::DisplayObject* child = rows->getChildAt(i);
-                afterHeading |= dynamic_cast<app::listHeading*>(child) != nullptr;
-                if (auto* r = dynamic_cast<app::listRow*>(child); r && choose(*r, afterHeading))
-                    row = r;
-            }
-            return row != nullptr;
-        });
-        EXPECT_NE(row, nullptr) << "no row to pick in " << tile;
-        if (!row)
-            return {};
-        const std::string label = row->btnName;
-        tap(*row, tile + " row " + label);
-        return ::testing::Test::HasFatalFailure() ? std::string() : label;
-    }
-
-    /// The entries of the service's request log, oldest first.
-    std::vector<nlohmann::json> requestLog() const {
-        std::vector<nlohmann::json> out;
-        std::istringstream lines(service.readStateFile("requests.jsonl"));
-        std::string line;
-        while (std::getline(lines, line)) {
-            auto entry = nlohmann::json::parse(line, nullptr, false);
-            if (entry.is_object())
-                out.push_back(entry);
-        }
-        return out;
-    }
-
-    ServiceProcess service;
-    std::unique_ptr<pv::e2e::QtApp> qt;
-    std::unique_ptr<pv::qt::StageWindow> window;
-    app::Pluvenar* application = nullptr;
-};
-
-std::string idOfRecord(const V& records, std::string_view labelKey, const std::string& label,
-                       std::string_view idKey) {
-    std::string id;
-    for (const V& record : records) {
-        std::string text = pv::json::memberText(record, labelKey);
-        std::erase(text, '"');
-        if (text == label)
-            id = pv::json::memberText(record, idKey);
-    }
-    return id;
-}
 
 std::string htmlEscaped(const std::string& text) {
     std::string out;
@@ -185,13 +47,13 @@ TEST_F(SearchE2E, HandgunSearchShowsFittingOffersAndARowOpensItsRedirectPage) {
 
     // The first popular caliber; its grain list comes from the service.
     const std::string caliber =
-        pick(form, "caliberBtn", [](const app::listRow&, bool afterHeading) { return afterHeading; });
+        pick(form, "caliberBtn", [](const app::listRow&, int section) { return section > 0; });
     ASSERT_FALSE(caliber.empty());
     ASSERT_TRUE(waitFor([&] { return form.shownText("caliberBtn") == caliber && !form.busy(); }))
         << "the caliber tile shows " << form.shownText("caliberBtn");
     // The first brand of the list.
     const std::string brand =
-        pick(form, "brandBtn", [](const app::listRow& r, bool) { return r.btnName != "ANY"; });
+        pick(form, "brandBtn", [](const app::listRow& r, int) { return r.btnName != "ANY"; });
     ASSERT_FALSE(brand.empty());
     ASSERT_TRUE(waitFor([&] { return form.shownText("brandBtn") == brand; }))
         << "the brand tile shows " << form.shownText("brandBtn");
