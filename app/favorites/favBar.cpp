@@ -70,6 +70,7 @@ favBar::~favBar() {
     for (notice& n : m_notices)
         removeFromParent(n.clip.get());
     m_results.close();
+    removeSide();
 }
 
 pv::Container* favBar::homeScreen() const {
@@ -151,14 +152,22 @@ void favBar::showResults() {
         failed();
         return;
     }
+    // The results stay unscaled at the home screen's origin; in landscape this side fills the
+    // stage beside them and says which favourite they are for.
+    addSide(*home);
     resultsScreen* shown =
         m_results.open(*home, std::string(screenForFavoriteType(myType)), *resultObj,
                        {.y = 0, .hideFavBtn = true, .onClose = [this] { resultsClosed(); }});
     if (!shown) {
+        removeSide();
         // A reply that is no list of offers fails the run like a reply that is no JSON.
         failed();
         return;
     }
+    // The side carries on the screen's top bar, where it has one.
+    if (pv::Container* side = m_side.get())
+        if (auto* bar = side->find("bar"))
+            bar->setVisible(shown->topBar != nullptr);
     resultsOnStage = true;
     m_backKey = runtime().stage().addEventListener(pv::EventType::KeyUp, [this](pv::Event& e) {
         if (static_cast<pv::KeyEvent&>(e).keyCode == pv::KeyCode::Back)
@@ -181,6 +190,22 @@ void favBar::failed() {
 void favBar::resultsClosed() {
     resultsOnStage = false;
     m_backKey.reset();
+    removeSide();
+}
+
+void favBar::addSide(pv::Container& home) {
+    removeSide();
+    auto side = runtime().createAs<pv::Container>("favResultsSide");
+    if (!side)
+        return;
+    if (auto* name = side->findAs<pv::TextField>("favName"); name && favName)
+        name->setText(favName->text());
+    m_side = home.addChild(std::move(side));
+}
+
+void favBar::removeSide() {
+    removeFromParent(m_side.get());
+    m_side.reset();
 }
 
 void favBar::showNotice(resultsScreen& over) {

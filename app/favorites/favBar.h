@@ -81,6 +81,8 @@ private:
     void failed();
     void resultsClosed();
     void showNotice(resultsScreen& over);
+    void addSide(pv::Container& home);
+    void removeSide();
     void addSpinner();
     void removeSpinner();
     void resizeTo(double shift, double seconds);
@@ -91,6 +93,7 @@ private:
     pv::Timer m_nameCheck;
     pv::Timer m_poll;
     pv::Weak<pv::DisplayObject> m_spinner;
+    pv::Weak<pv::Container> m_side;
     // Each run waits for its own reply: a late one of an earlier run is not shown.
     uint64_t m_run = 0;
     double m_btnWidth = 0, m_nameWidth = 0;

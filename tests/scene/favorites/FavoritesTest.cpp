@@ -615,7 +615,7 @@ TEST_F(Favs, TheBackKeyAtKeyUpClosesTheResultsAndIsNotHeardAfterTheClose) {
     EXPECT_EQ(rowCount(), 2) << "the panel is the home screen's to close";
 }
 
-TEST_F(Favs, ResultsStayUnscaledInLandscape) {
+TEST_F(Favs, ResultsStayUnscaledInLandscapeWithTheFavouriteBesideThem) {
     load(true);
     open(favourites(1));
     runRow(0, threeOffers);
@@ -625,6 +625,29 @@ TEST_F(Favs, ResultsStayUnscaledInLandscape) {
     EXPECT_EQ(shown->scaleY(), 1);
     EXPECT_EQ(shown->x(), 0);
     EXPECT_EQ(shown->y(), 0);
+    // The side fills the stage under and beside them, naming the favourite.
+    auto* side = dynamic_cast<pv::Container*>(onHome("favResultsSide"));
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(home().getChildIndex(side) + 1, home().getChildIndex(shown));
+    pv::Rect covered = side->bounds(&w.rt().stage());
+    EXPECT_LE(covered.x, 0);
+    EXPECT_GE(covered.right(), 960);
+    EXPECT_GE(covered.bottom(), 640);
+    EXPECT_EQ(side->findAs<pv::TextField>("favName")->text(), "Favourite 0");
+    EXPECT_TRUE(side->find("bar")->visible()) << "the ammunition results have a top bar";
+    tap(*shown->backBtn);
+    EXPECT_EQ(onHome("favResultsSide"), nullptr);
+}
+
+TEST_F(Favs, TheSideCarriesOnNoTopBarWhereTheResultsHaveNone) {
+    load(true);
+    open(V::array({entry("Pistols", "find_guns=1", "gun")}));
+    runRow(0, threeOffers);
+    ASSERT_NE(results(), nullptr);
+    ASSERT_EQ(results()->topBar, nullptr);
+    auto* side = dynamic_cast<pv::Container*>(onHome("favResultsSide"));
+    ASSERT_NE(side, nullptr);
+    EXPECT_FALSE(side->find("bar")->visible());
 }
 
 TEST_F(Favs, TurningTheDeviceLeavesNothingOfARowBehind) {
@@ -638,6 +661,7 @@ TEST_F(Favs, TurningTheDeviceLeavesNothingOfARowBehind) {
     // The turn closes the panel, and with its rows their results, notice and key listening.
     EXPECT_EQ(results(), nullptr);
     EXPECT_EQ(onHome("searchError2"), nullptr);
+    EXPECT_EQ(onHome("favResultsSide"), nullptr);
     EXPECT_FALSE(favBar::resultsOnStage);
     EXPECT_FALSE(backKeyHeard());
     w.advance(5000);
@@ -805,6 +829,10 @@ TEST(FavsArt, TheRowAndTheNoticeHaveWhatTheCodeReaches) {
     // The delete button lies under the row's button, so a tap reaches it only once revealed.
     EXPECT_LT(art.getChildIndex(art.find("deleteBtn")), art.getChildIndex(art.find("btn")));
     EXPECT_TRUE(w.rt().hasArt("searchError2"));
+    auto side = w.rt().createAs<pv::Container>("favResultsSide");
+    ASSERT_TRUE(side);
+    EXPECT_NE(side->findAs<pv::TextField>("favName"), nullptr);
+    EXPECT_NE(side->find("bar"), nullptr);
     auto spinner = w.rt().createAs<pv::Container>("bulletLoader");
     ASSERT_TRUE(spinner);
     EXPECT_NE(spinner->find("background"), nullptr);
