@@ -1,6 +1,7 @@
 #include "app/core/apiRequest.h"
 
 #include "app/core/AppServices.h"
+#include "app/core/serviceAddress.h"
 #include "platform/net/SendableAddress.h"
 
 namespace app {
@@ -43,8 +44,12 @@ void apiRequest::sendAddress(const std::string& address, pv::DisplayObject* owne
     pv::Weak<pv::DisplayObject> weakOwner(owner);
     const bool owned = owner != nullptr;
     // A request whose apiRequest goes first ends with it, unheard, like one whose screen went.
-    std::vector<pv::net::Header> headers{{"X-key", m_services.settings.accessKey}};
-    m_client->get(sendable(address), std::move(headers),
+    std::string sent = sendable(address);
+    // A stored address may name another host or plain HTTP: the key goes to the service alone.
+    std::vector<pv::net::Header> headers;
+    if (isServiceAddress(sent, m_services.settings.serviceHost))
+        headers.push_back({"X-key", m_services.settings.accessKey});
+    m_client->get(sent, std::move(headers),
                   [weakOwner, owned, onReply = std::move(onReply),
                    onFailure = std::move(onFailure)](pv::net::HttpReply reply) mutable {
                       if (owned && !weakOwner)

@@ -51,7 +51,8 @@ public:
     static std::string sendable(std::string_view address);
 
     /// Sends a whole stored address again as it stands (a favourite's re-run); only what could
-    /// not be sent at all is encoded (see sendable).
+    /// not be sent at all is encoded (see sendable). The access key goes with it only to the
+    /// service's own HTTPS address (see isServiceAddress).
     void sendAddress(const std::string& address, pv::DisplayObject* owner, OnReply onReply,
                      OnFailure onFailure);
 

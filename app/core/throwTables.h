@@ -65,4 +65,15 @@ inline constexpr throwBand pickerThrows[] = {
     {-infiniteSpeed, -400, true, true, -300},
 };
 
+/// The favourites list: a release in a band settles the list after throwing it on by the distance
+/// (0: at once); a slower release, or one with no number, leaves it where it was let go.
+inline constexpr throwBand favoriteThrows[] = {
+    {80, 100, false, false, 0},
+    {-100, -80, false, false, 0},
+    {100, 200, true, false, 50},
+    {-200, -100, false, true, -50},
+    {200, infiniteSpeed, true, true, 100},
+    {-infiniteSpeed, -200, true, true, -100},
+};
+
 } // namespace app

@@ -4,6 +4,8 @@
 #include "app/core/startScreenStatics.h"
 #include "app/core/synthetic.h"
 #include "app/favorites/favBar.h"
+#include "app/favorites/favorite.h"
+#include "app/save/favoriteStore.h"
 #include "platform/display/Runtime.h"
 #include "platform/display/TextField.h"
 
@@ -33,7 +35,10 @@ favoritesPanel::favoritesPanel(pv::Container& home, pv::Weak<pv::Clip>& favBtn, 
     : m_home(home)
     , m_favBtn(favBtn)
     , m_ctx(ctx)
-    , m_side(std::move(side)) {}
+    , m_side(std::move(side)) {
+    // A fresh home screen has no favourite's results up.
+    favBar::resultsOnStage = false;
+}
 
 favoritesPanel::~favoritesPanel() = default;
 
@@ -114,27 +119,22 @@ void favoritesPanel::buildFavoriteRows() {
     pv::Clip* header = m_favBtn.get();
     if (!header)
         return;
-    pv::Runtime& rt = m_home.runtime();
     if (auto* container = header->findAs<pv::Container>("favContainer")) {
         container->setMask(m_home.getChildByName("favsMask"));
-        const pv::json::Value* stored = m_ctx.services.stores.open("favorites").get("favArray");
-        pv::json::Value entries = stored && stored->is_array() ? *stored : pv::json::Value::array();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const pv::json::Value& entry = entries[i];
-            auto row = rt.create("favBar");
-            row->setPosition(rowX, rowPitch * static_cast<double>(i));
-            row->setAlpha(0);
-            pv::DisplayObject* placed = container->addChild(std::move(row));
-            fadeTo(*placed, 0.5, 1);
-            auto* rowClip = static_cast<pv::Container*>(placed);
-            if (auto* name = rowClip->findAs<pv::TextField>("favName"))
-                name->setText(pv::json::toText(pv::json::element(entry, 0)));
-            if (auto* fields = dynamic_cast<favBar*>(placed)) {
-                fields->myURL = pv::json::toText(pv::json::element(entry, 1));
-                fields->myType = pv::json::toText(pv::json::element(entry, 2));
+        const pv::json::Value* stored =
+            m_ctx.services.stores.open(favoriteStore::storeName).get(favoriteStore::key);
+        if (stored && stored->is_array()) {
+            // The store file is outside input: a value that is no favourite is not shown (the store
+            // keeps it), and no more rows are made than the store may hold.
+            size_t built = 0;
+            for (const pv::json::Value& value : *stored) {
+                if (built == favoriteStore::maxEntries)
+                    break;
+                std::optional<favEntry> entry = favoriteStore::entryOf(value);
+                if (!entry)
+                    continue;
+                addRow(*container, *entry, built++);
             }
-            if (auto* remove = rowClip->findAs<pv::TextField>("removeSwitch"))
-                remove->setText("Yes");
         }
     }
     statics::favDiff = 0;
@@ -147,12 +147,36 @@ void favoritesPanel::buildFavoriteRows() {
         });
 }
 
+void favoritesPanel::addRow(pv::Container& container, const favEntry& entry, size_t index) {
+    auto row = m_home.runtime().create("favBar");
+    row->setPosition(rowX, rowPitch * static_cast<double>(index));
+    row->setAlpha(0);
+    pv::DisplayObject* placed = container.addChild(std::move(row));
+    fadeTo(*placed, 0.5, 1);
+    auto* rowClip = static_cast<pv::Container*>(placed);
+    if (auto* name = rowClip->findAs<pv::TextField>("favName"))
+        name->setText(entry.name);
+    if (auto* fields = dynamic_cast<favBar*>(placed)) {
+        fields->myURL = entry.url;
+        fields->myType = entry.type;
+    }
+    if (auto* remove = rowClip->findAs<pv::TextField>("removeSwitch"))
+        remove->setText("Yes");
+}
+
 void favoritesPanel::closeFavorites() {
     m_homeClose.reset();
     m_backRelease.reset();
     pv::Clip* old = m_favBtn.get();
     if (!old)
         return;
+    if (auto* panel = dynamic_cast<favorite*>(old); panel && panel->favContainer) {
+        m_home.runtime().tweens().killTweensOf(*panel->favContainer);
+        panel->favContainer->stopDrag();
+        if (panel->favContainerStartY != 0) // it has scrolled
+            panel->favContainer->setY(panel->favContainerStartY);
+        panel->favContainerHeight = 0;
+    }
     if (auto* container = old->findAs<pv::Container>("favContainer"))
         while (container->numChildren() > 1)
             container->removeChildAt(container->numChildren() - 1);

@@ -3,12 +3,14 @@
 #include "platform/display/Clip.h"
 #include "platform/time/Juggler.h"
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace app {
 
 class appContext;
+struct favEntry;
 
 /// The home screen's side of the favourites panel `favorite`: the header at its rest place opens
 /// the panel with the stored favourites as rows (or the "no favourites" notice when none is
@@ -44,6 +46,7 @@ private:
     void openFavorites();
     void showNoFavorites();
     void buildFavoriteRows();
+    void addRow(pv::Container& container, const favEntry& entry, size_t index);
     void closeFavorites();
 
     pv::Container& m_home;

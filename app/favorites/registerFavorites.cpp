@@ -1,5 +1,6 @@
 #include "app/core/appContext.h"
 #include "app/favorites/favBar.h"
+#include "app/favorites/favorite.h"
 #include "app/favorites/quickVornTab.h"
 #include "platform/display/Runtime.h"
 
@@ -7,7 +8,8 @@ namespace app {
 
 // Links the classes of this part of the app to their drawn clips.
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx) {
-    rt.registerClass<favBar>("favBar");
+    rt.registerClass<favorite>("favorite");
+    registerWith<favBar>(rt, "favBar", ctx);
     registerWith<quickVornTab>(rt, "quickVornTab", ctx);
 }
 

@@ -1,7 +1,5 @@
 #include "app/save/favoriteStore.h"
 
-#include <optional>
-
 namespace app {
 
 namespace {
@@ -63,6 +61,45 @@ bool favoriteStore::append(const favEntry& entry) {
         m_store.set(key, std::move(*before));
     else
         m_store.remove(key);
+    return false;
+}
+
+bool favoriteStore::isEntry(const Value& stored) {
+    if (!stored.is_array() || stored.size() != 3)
+        return false;
+    for (const Value& part : stored)
+        if (!part.is_string())
+            return false;
+    return stored[0].get_ref<const std::string&>().size() <= maxNameBytes;
+}
+
+std::optional<favEntry> favoriteStore::entryOf(const Value& stored) {
+    if (!isEntry(stored))
+        return std::nullopt;
+    return favEntry{stored[0].get<std::string>(), stored[1].get<std::string>(), stored[2].get<std::string>()};
+}
+
+bool favoriteStore::removeNamed(std::string_view name) {
+    const Value* current = m_store.get(key);
+    if (!current || !current->is_array())
+        return false;
+    std::size_t at = 0;
+    while (at < current->size() &&
+           !(isEntry((*current)[at]) && (*current)[at][0].get_ref<const std::string&>() == name))
+        ++at;
+    if (at == current->size())
+        return false;
+    Value before = *current;
+    if (before.size() == 1) {
+        m_store.remove(key); // no favourite left: the key goes, never an empty list
+    } else {
+        Value rest = before;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(at));
+        m_store.set(key, std::move(rest));
+    }
+    if (m_store.flush())
+        return true;
+    m_store.set(key, std::move(before));
     return false;
 }
 

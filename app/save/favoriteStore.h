@@ -3,6 +3,7 @@
 #include "platform/store/KeyValueStore.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,20 @@ public:
     /// Appends the entry and writes the store at once. When the write fails the list is put back
     /// as it was, so what the app shows never differs from what the device keeps; returns false.
     bool append(const favEntry& entry);
+
+    /// The longest name a row shows: the store file is outside input, and every row lays out its
+    /// whole name.
+    static constexpr std::size_t maxNameBytes = 2048;
+    /// Whether a stored value is a favourite the app can show: an array of exactly three texts,
+    /// the name no longer than maxNameBytes. Anything else is left alone, never shown.
+    static bool isEntry(const pv::json::Value& stored);
+    /// The favourite at that place of the stored list, when it is one (see isEntry).
+    static std::optional<favEntry> entryOf(const pv::json::Value& stored);
+
+    /// Deletes the first favourite of that exact name and writes the store at once; when it was
+    /// the list's only value the key goes. Values that are no favourite stay as they are. False
+    /// when no favourite has the name, or the write failed (the list is then put back).
+    bool removeNamed(std::string_view name);
 
 private:
     pv::store::KeyValueStore& m_store;

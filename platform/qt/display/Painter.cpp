@@ -303,6 +303,18 @@ private:
             own = shapeText(field.text(), style, width, wrap, multiline, !field.isInput());
             shaped = own.get();
         }
+        // Likewise a wrapped text taller than its box ends in an ellipsis on the last line the
+        // box holds, instead of a line cut through.
+        std::unique_ptr<ShapedText> cutOwn;
+        if (!field.isInput() && wrap)
+            if (auto cut = cutToBox(*shaped, style, width, field.boxHeight())) {
+                if (m_texts) {
+                    shaped = &m_texts->get(*cut, style, width, wrap, multiline);
+                } else {
+                    cutOwn = shapeText(*cut, style, width, wrap, multiline);
+                    shaped = cutOwn.get();
+                }
+            }
         const TextLayout& m = shaped->metrics;
         // Text that fits needs no clip; the rest is cut at the box.
         bool fits = m.textWidth <= width + 0.01 && m.textHeight <= field.boxHeight() + 0.01;

@@ -247,4 +247,47 @@ const ShapedText& TextCache::get(const std::string& text, const TextStyle& style
     return *m_entries.emplace(std::move(key), std::move(shaped)).first->second;
 }
 
+std::optional<std::string> cutToBox(const ShapedText& whole, const TextStyle& style, double width,
+                                    double boxHeight) {
+    const QTextLayout& layout = whole.layout;
+    const int lines = layout.lineCount();
+    if (lines < 2 || whole.metrics.textHeight <= boxHeight + fitSlack)
+        return std::nullopt;
+    int held = 0;
+    while (held < lines) {
+        const QTextLine line = layout.lineAt(held);
+        if (line.y() + line.height() * 0.75 > boxHeight + fitSlack)
+            break;
+        ++held;
+    }
+    if (held == 0 || held == lines)
+        return std::nullopt;
+
+    const QString& text = layout.text();
+    QString kept;
+    for (int i = 0; i + 1 < held; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar(QChar::LineSeparator)))
+            part.chop(1);
+        kept += part;
+        kept += QChar(QChar::LineSeparator);
+    }
+    QString rest = text.mid(layout.lineAt(held - 1).textStart());
+    rest.replace(QChar(QChar::LineSeparator), QChar(' '));
+    // As for one line: the cut is checked against a layout of it, a little shorter if need be.
+    const QFontMetricsF metrics(fontFor(style));
+    QString shown;
+    double room = width;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        shown = kept + metrics.elidedText(rest, Qt::ElideRight, room);
+        auto laid = layOut(shown, style, width, true);
+        const double over = laid->metrics.textWidth - width;
+        if (laid->metrics.numLines <= held && over <= fitSlack)
+            break;
+        room -= std::max(over, 1.0) + 0.5;
+    }
+    return shown.toStdString();
+}
+
 } // namespace pv::qt

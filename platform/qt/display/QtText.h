@@ -82,4 +82,13 @@ private:
     std::unordered_map<std::string, std::unique_ptr<ShapedText>> m_entries;
 };
 
+/// A text laid out in more lines than its box is tall enough for, as it is drawn: the lines the
+/// box holds, the last of them cut to fit and ending in "…" (U+2026), joined by line separators;
+/// nothing when it fits or its box holds no line at all. A line that pokes out by less than a
+/// quarter of its height still counts as held. For drawing only, like shapeText's `elide`.
+///
+///     if (auto cut = cutToBox(whole, style, width, boxHeight)) shaped = &cache.get(*cut, ...);
+std::optional<std::string> cutToBox(const ShapedText& whole, const TextStyle& style, double width,
+                                    double boxHeight);
+
 } // namespace pv::qt

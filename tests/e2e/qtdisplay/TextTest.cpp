@@ -37,7 +37,7 @@ TEST(QtText, InkStaysInsideTheBox) {
         {"Hello world", false, TextAlign::Left},
         {"Hello world", false, TextAlign::Right},
         {"A label far too long for the box it sits in", false, TextAlign::Left}, // cut to fit
-        {paragraph, true, TextAlign::Center}, // more lines than the box holds: clipped at its bottom
+        {paragraph, true, TextAlign::Center}, // more lines than the box holds: cut after the last it holds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -337,4 +337,84 @@ TEST(QtText, ARowSnapshotDrawsTheEllipsisAsTheScreenDoes) {
             total += std::abs(qGray(direct.pixel(x, y)) - qGray(viaSnapshot.pixel(x, y)));
     EXPECT_LT(double(total) / double(box.width() * box.height()), 0.5);
     EXPECT_EQ(t->text(), tooLong);
+}
+
+TEST(QtText, AWrappedTextTallerThanItsBoxEndsInAnEllipsisOnTheLastLineItHolds) {
+    struct Case {
+        const char* name;
+        double scale;
+        TextAlign align;
+    };
+    const Case cases[] = {
+        {"left", 1, TextAlign::Left},
+        {"centred", 1, TextAlign::Center},
+        {"phone scale", 1.6875, TextAlign::Left},
+    };
+    TextStyle style;
+    style.size = 26;
+    const TextLayout oneLine = layoutTextWithQt("Ag", style, 300, true, true);
+    const double lineHeight = oneLine.textHeight;
+    // Two lines and a little: the third pokes out by most of its height.
+    const Rect box{100, 100, 300, lineHeight * 2 + 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtWorld w(c.scale);
+        TextField* t = addText(w.rt.stage(), w.rt, box, paragraph, 26, c.align);
+        t->setWordWrap(true);
+        t->setMultiline(true);
+        ASSERT_GE(t->numLines(), 3);
+        const QImage image = renderStage(w.rt, QSize(int(640 * c.scale), int(960 * c.scale)));
+        const QRect device =
+            QRectF(box.x * c.scale, box.y * c.scale, box.width * c.scale, box.height * c.scale)
+                .toAlignedRect();
+        EXPECT_EQ(inkBands(image, device), 2) << "whole lines only";
+        const QRect second =
+            QRectF(box.x * c.scale, (box.y + lineHeight) * c.scale, box.width * c.scale, lineHeight * c.scale)
+                .toAlignedRect();
+        EXPECT_TRUE(endsInEllipsis(image, second, 26 * c.scale));
+        const QRect ink = inkBounds(image, isDark, device.adjusted(-20, -20, 20, 20));
+        EXPECT_TRUE(device.contains(ink));
+        // Drawn only: the field keeps its whole text and its metrics.
+        EXPECT_EQ(t->text(), paragraph);
+        EXPECT_GE(t->numLines(), 3);
+    }
+}
+
+TEST(QtText, TheCutKeepsTheLinesTheBoxHoldsAndOnlyWhenItMust) {
+    TextStyle style;
+    style.size = 26;
+    const auto whole = shapeText(paragraph, style, 300, true, true);
+    ASSERT_GE(whole->metrics.numLines, 3);
+    const double lineHeight = whole->metrics.textHeight / whole->metrics.numLines;
+
+    const auto cut = cutToBox(*whole, style, 300, lineHeight * 2 + 4);
+    ASSERT_TRUE(cut);
+    const QString shown = QString::fromStdString(*cut);
+    EXPECT_EQ(shown.back(), QChar(0x2026));
+    const QTextLine first = whole->layout.lineAt(0);
+    EXPECT_TRUE(shown.startsWith(whole->layout.text().mid(first.textStart(), first.textLength()).trimmed()));
+    const auto laid = shapeText(*cut, style, 300, true, true);
+    EXPECT_EQ(laid->metrics.numLines, 2);
+    EXPECT_LE(laid->metrics.textWidth, 300.01);
+
+    EXPECT_FALSE(cutToBox(*whole, style, 300, whole->metrics.textHeight)) << "it fits";
+    EXPECT_FALSE(cutToBox(*whole, style, 300, lineHeight * 0.5))
+        << "the box holds no line: clipped as before";
+    // The last line pokes out by less than a quarter of its height: drawn, clipped at the box.
+    EXPECT_FALSE(cutToBox(*whole, style, 300, whole->metrics.textHeight - lineHeight * 0.2));
+    const auto oneLine = shapeText("Short", style, 300, true, true);
+    EXPECT_FALSE(cutToBox(*oneLine, style, 300, 5));
+}
+
+TEST(QtText, AHugeWrappedTextInASmallBoxIsCutInOnePass) {
+    std::string huge;
+    for (int i = 0; i < 20000; ++i)
+        huge += "word ";
+    TextStyle style;
+    style.size = 22;
+    const auto whole = shapeText(huge, style, 330, true, true);
+    const auto cut = cutToBox(*whole, style, 330, 53);
+    ASSERT_TRUE(cut);
+    EXPECT_LT(cut->size(), 200u);
+    EXPECT_EQ(shapeText(*cut, style, 330, true, true)->metrics.numLines, 2);
 }

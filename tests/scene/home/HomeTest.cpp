@@ -810,7 +810,8 @@ TEST(HomeArt, EveryClipTheHomeScreenAndThePickerCreateHasTheChildrenTheyReach) {
           "shareBtn", "favsMask"}},
         {"logoShadow", {"homeBtn"}},
         {"favorite", {"myFav", "backBtn", "favContainer", "swipeTip"}},
-        {"favBar", {"btn", "favName", "deleteBtn", "miniLoader", "removeSwitch"}},
+        // The row takes its drawn miniLoader away when it is made (its art is checked with the rows).
+        {"favBar", {"btn", "favName", "deleteBtn", "removeSwitch"}},
         {"quickVornTab", {"background.toucher", "blackOut", "myBox.refreshBtn"}},
         {"favoritesError", {}},
         {"ammoSelect", {"backBtn"}},
@@ -886,7 +887,7 @@ TEST_F(Home, TheTabIsAskedForItsListAtOnceBeforeTheCatalogueStarts) {
 }
 
 TEST_F(Home, FavoriteRowsGetTheStoredAddressAndType) {
-    w.rt().registerClass<probeRow>("favBar");
+    app::registerWith<probeRow>(w.rt(), "favBar", w.context);
     load();
     storeFavorites(threeFavorites());
     tapMyFav();

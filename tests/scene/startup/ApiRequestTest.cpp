@@ -64,7 +64,25 @@ TEST(ApiRequest, RepliesAndFailuresByBody) {
     }
 }
 
-TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo) {
+TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesOfTheServiceToo) {
+    AppWorld w;
+    app::apiRequest req(w.services);
+    req.send("list_ads=1", nullptr, nullptr, nullptr);
+    const std::string stored = "https://api.pluvenar.test/api/vesk.pl?find_guns=1&brand=";
+    req.sendAddress(stored, nullptr, nullptr, nullptr);
+    ASSERT_EQ(w.http.requests().size(), 2u);
+    EXPECT_EQ(w.http.requests()[1].url, stored) << "a stored address is sent as stored";
+    for (const auto& r : w.http.requests()) {
+        SCOPED_TRACE(r.url);
+        ASSERT_EQ(r.headers.size(), 1u);
+        EXPECT_EQ(r.headers[0].name, "X-key");
+        EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
+    }
+}
+
+// A stored favourite keeps the host it was saved with; once the service has moved, or when the
+// store file was written by someone else, the key must not go along to that host.
+TEST(ApiRequest, AStoredAddressElsewhereIsSentAsStoredWithoutTheKey) {
     AppWorld w;
     app::apiRequest req(w.services);
     const std::string stored = "https://old-host.pluvenar.test/api/vesk.pl?find_guns=1&brand=";
@@ -72,9 +90,7 @@ TEST(ApiRequest, EveryServiceRequestCarriesTheKeyAndStoredAddressesToo) {
     ASSERT_EQ(w.http.requests().size(), 1u);
     const auto& r = w.http.requests()[0];
     EXPECT_EQ(r.url, stored) << "a stored address is sent as stored, host included";
-    ASSERT_EQ(r.headers.size(), 1u);
-    EXPECT_EQ(r.headers[0].name, "X-key");
-    EXPECT_EQ(r.headers[0].value, w.services.settings.accessKey);
+    EXPECT_TRUE(r.headers.empty());
 }
 
 TEST(ApiRequest, OnlyWhatCannotStandInAnAddressIsEncoded) {

@@ -43,11 +43,13 @@ std::span<const app::throwBand> tableNamed(const std::string& name) {
         return app::homeTabThrows;
     if (name == "results")
         return app::resultsThrows;
+    if (name == "favorites")
+        return app::favoriteThrows;
     return app::pickerThrows;
 }
 
 // Each band's edges from both sides, the infinite speeds of a release in no time, and no number.
-TEST(ThrowDistance, EveryBandEdgeOfTheThreeTables) {
+TEST(ThrowDistance, EveryBandEdgeOfTheTables) {
     const throwCase cases[] = {
         // The quick-search tab: nothing up to 20 either way, open bands at 20 and 100.
         {"tab", 20, std::nullopt},
@@ -85,6 +87,22 @@ TEST(ThrowDistance, EveryBandEdgeOfTheThreeTables) {
         {"picker", -400, -300.0},
         {"picker", inf, 300.0},
         {"picker", nan, std::nullopt},
+        // The favourites list: up to 80 stays put, above 80 settles, 100 and 200 throw on.
+        {"favorites", 80, std::nullopt},
+        {"favorites", 80.05, 0.0},
+        {"favorites", 99.9, 0.0},
+        {"favorites", 100, 50.0},
+        {"favorites", 199.9, 50.0},
+        {"favorites", 200, 100.0},
+        {"favorites", inf, 100.0},
+        {"favorites", -80, std::nullopt},
+        {"favorites", -80.05, 0.0},
+        {"favorites", -100, -50.0},
+        {"favorites", -199.9, -50.0},
+        {"favorites", -200, -100.0},
+        {"favorites", -inf, -100.0},
+        {"favorites", 19.9, std::nullopt},
+        {"favorites", nan, std::nullopt},
     };
     for (const throwCase& c : cases) {
         SCOPED_TRACE(std::string(c.table) + " at " + std::to_string(c.speed));

@@ -158,3 +158,97 @@ TEST(FavoriteStore, AnUnreadableListIsReplacedNotMerged) {
     ASSERT_TRUE(favs.append({"a", "u", "ammo"}));
     EXPECT_EQ(favs.size(), 1u);
 }
+
+// What the rows are made from: the store file is outside input.
+TEST(FavoriteStore, OnlyThreeTextsWithANameOfShowableLengthAreAFavourite) {
+    struct Case {
+        const char* what;
+        Value stored;
+        bool entry;
+    };
+    const Case cases[] = {
+        {"three texts", Value::array({"Ammo", "https://h/?a", "ammo"}), true},
+        {"empty texts", Value::array({"", "", ""}), true},
+        {"a name at the limit", Value::array({std::string(favoriteStore::maxNameBytes, 'n'), "u", "gun"}),
+         true},
+        {"a name over the limit",
+         Value::array({std::string(favoriteStore::maxNameBytes + 1, 'n'), "u", "gun"}), false},
+        {"two texts", Value::array({"Ammo", "https://h/?a"}), false},
+        {"four texts", Value::array({"Ammo", "https://h/?a", "ammo", "x"}), false},
+        {"a number for a name", Value::array({7, "https://h/?a", "ammo"}), false},
+        {"null for a type", Value::array({"Ammo", "https://h/?a", nullptr}), false},
+        {"an object", Value::object({{"name", "Ammo"}}), false},
+        {"a text", Value("Ammo"), false},
+        {"null", Value(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(favoriteStore::isEntry(c.stored), c.entry);
+        EXPECT_EQ(favoriteStore::entryOf(c.stored).has_value(), c.entry);
+    }
+    EXPECT_EQ(favoriteStore::entryOf(Value::array({"Ammo", "https://h/?a", "ammo"})),
+              (favEntry{"Ammo", "https://h/?a", "ammo"}));
+}
+
+TEST(FavoriteStore, RemovingCutsTheNamedEntryAndKeepsTheOrder) {
+    pv::store::MemoryStore store;
+    store.set("favArray", entries(4));
+    favoriteStore favs(store);
+    ASSERT_TRUE(favs.removeNamed("fav 1"));
+    EXPECT_EQ(favs.size(), 3u);
+    EXPECT_EQ(favs.entries()[0].name, "fav 0");
+    EXPECT_EQ(favs.entries()[1].name, "fav 2");
+    EXPECT_EQ(favs.entries()[2].name, "fav 3");
+    EXPECT_EQ(store.flushed(), store.contents()) << "written at once";
+    EXPECT_FALSE(favs.removeNamed("fav 1")) << "gone";
+    EXPECT_FALSE(favs.removeNamed("FAV 2")) << "names are compared exactly";
+    EXPECT_EQ(favs.size(), 3u);
+}
+
+TEST(FavoriteStore, RemovingTheOnlyEntryClearsTheKey) {
+    pv::store::MemoryStore store;
+    store.set("favArray", entries(1));
+    favoriteStore favs(store);
+    ASSERT_TRUE(favs.removeNamed("fav 0"));
+    EXPECT_EQ(store.get("favArray"), nullptr) << "absent, never an empty list";
+    EXPECT_FALSE(favs.hasEntries());
+    EXPECT_EQ(store.flushed(), store.contents());
+}
+
+TEST(FavoriteStore, RemovingKeepsValuesThatAreNoFavourite) {
+    pv::store::MemoryStore store;
+    Value list = Value::array({Value::array({"fav 0"}), Value::array({"fav 0", "https://h/?0", "ammo"}), 42,
+                               Value::array({"fav 0", "https://h/?dup", "ammo"})});
+    store.set("favArray", list);
+    favoriteStore favs(store);
+    ASSERT_TRUE(favs.removeNamed("fav 0"));
+    // Only the first favourite of the name; the shapeless values and a later namesake stay.
+    EXPECT_EQ(pv::json::stringify(*store.get("favArray")),
+              R"([["fav 0"],42,["fav 0","https://h/?dup","ammo"]])");
+    // The last favourite goes, and the values that are none keep the key.
+    ASSERT_TRUE(favs.removeNamed("fav 0"));
+    EXPECT_EQ(pv::json::stringify(*store.get("favArray")), R"([["fav 0"],42])");
+    EXPECT_FALSE(favs.removeNamed("fav 0"));
+}
+
+TEST(FavoriteStore, AFailedRemovalPutsTheListBack) {
+    pv::store::MemoryStore store;
+    store.set("favArray", entries(3));
+    store.flush();
+    store.setFlushResult(false);
+    favoriteStore favs(store);
+    EXPECT_FALSE(favs.removeNamed("fav 1"));
+    EXPECT_EQ(*store.get("favArray"), entries(3));
+    store.set("favArray", entries(1));
+    EXPECT_FALSE(favs.removeNamed("fav 0"));
+    EXPECT_EQ(*store.get("favArray"), entries(1)) << "the key stays too";
+}
+
+TEST(FavoriteStore, RemovingFromAHugeListTakesOnePass) {
+    pv::store::MemoryStore store;
+    store.set("favArray", entries(60000));
+    favoriteStore favs(store);
+    ASSERT_TRUE(favs.removeNamed("fav 59999"));
+    EXPECT_EQ(favs.size(), 59999u);
+    EXPECT_FALSE(favs.removeNamed("no such name"));
+}
