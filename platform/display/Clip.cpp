@@ -79,8 +79,8 @@ void Clip::advanceTimeline() {
 
 void Clip::enterFrame(int frame) {
     m_currentFrame = frame;
+    // Only what the tracks change is drawn differently; a bare frame change paints nothing.
     applyTracks();
-    changed();
     auto it = m_scripts.find(frame);
     if (it != m_scripts.end() && it->second) {
         auto script = it->second; // a script may replace itself

@@ -12,6 +12,8 @@
 // Object members keep the order of the text. parse never throws and never recurses on the
 // text: nesting is counted by a linear scan before anything is built.
 
+#include "platform/json/IndexedMap.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -21,7 +23,9 @@
 
 namespace pv::json {
 
-using Value = nlohmann::ordered_json;
+// Members in the order of the text, found in constant time (nlohmann's own ordered map searches
+// them one by one, which makes a large object quadratic).
+using Value = nlohmann::basic_json<IndexedMap>;
 
 struct Limits {
     std::size_t maxBytes = 16 * 1024 * 1024;

@@ -204,4 +204,77 @@ TEST_F(Timeline, ClipDroppedByItsOwnFrameScript) {
     EXPECT_EQ(afterwards, atDrop);
 }
 
+/// What a frame change paints: a 120-frame clip with a still child, a spanned child and a slider.
+class FrameRevision : public Timeline {
+protected:
+    FrameRevision() {
+        const std::string shape =
+            R"("items": [ { "type": "rect", "rect": [0, 0, 10, 10], "fill": "#336699" } ])";
+        w.lib.addClip(R"({ "name": "bare", "frames": 120, "children": [
+            { "kind": "shape", "name": "still", "x": 5, )" +
+                      shape + R"( } ] })");
+        w.lib.addClip(R"({ "name": "spanned", "frames": 120, "children": [
+            { "kind": "shape", "name": "badge", "frames": [10, 20], )" +
+                      shape + R"( } ] })");
+        w.lib.addClip(R"({ "name": "sliding", "frames": 120, "children": [
+            { "kind": "shape", "name": "slider", "x": 0, "frames": [1, 120], "to": { "x": 119 }, )" +
+                      shape + R"( } ] })");
+    }
+
+    /// The revision after each of `n` frames.
+    std::vector<uint64_t> revisions(int n) {
+        std::vector<uint64_t> seen;
+        for (int i = 0; i < n; ++i) {
+            frames(1);
+            seen.push_back(w.rt.revision());
+        }
+        return seen;
+    }
+};
+
+TEST_F(FrameRevision, ATimelineWithoutTracksRunsItsScriptsButMarksNothing) {
+    Clip* bare = make("bare");
+    std::vector<int> scripts;
+    int everyFrame = 0;
+    bare->addFrameScript(50, [&] { scripts.push_back(50); });
+    bare->addFrameScript(100, [&] { scripts.push_back(100); });
+    Handle h = bare->onEveryFrame([&] { ++everyFrame; });
+    frames(1); // the first tick may paint what was added
+    const uint64_t before = w.rt.revision();
+
+    frames(100);
+    EXPECT_EQ(w.rt.revision(), before);
+    EXPECT_EQ(bare->currentFrame(), 102);
+    EXPECT_EQ(scripts, (std::vector<int>{50, 100}));
+    EXPECT_EQ(everyFrame, 101);
+
+    frames(20); // looping back to frame 1 marks nothing either
+    EXPECT_EQ(bare->currentFrame(), 2);
+    EXPECT_EQ(w.rt.revision(), before);
+}
+
+TEST_F(FrameRevision, ATrackThatMovesAChildMarksEveryFrame) {
+    Clip* sliding = make("sliding");
+    frames(1);
+    uint64_t last = w.rt.revision();
+    for (uint64_t r : revisions(50)) {
+        EXPECT_GT(r, last) << "at frame " << sliding->currentFrame();
+        last = r;
+    }
+    EXPECT_DOUBLE_EQ(sliding->getChildByName("slider")->x(), 51);
+}
+
+TEST_F(FrameRevision, AChildMarksWhereItsSpanBeginsAndEnds) {
+    Clip* spanned = make("spanned");
+    ASSERT_FALSE(spanned->getChildByName("badge")->visible());
+    frames(1);                                        // frame 2
+    const std::vector<uint64_t> seen = revisions(30); // frames 3 to 32
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const int frame = static_cast<int>(i) + 3;
+        const bool edge = frame == 10 || frame == 21; // shown from 10, gone at 21
+        EXPECT_EQ(seen[i] != seen[i - 1], edge) << "at frame " << frame;
+    }
+    EXPECT_FALSE(spanned->getChildByName("badge")->visible());
+}
+
 } // namespace
