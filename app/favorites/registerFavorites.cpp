@@ -1,5 +1,7 @@
 #include "app/core/appContext.h"
+#include "app/favorites/QVOverlay2.h"
 #include "app/favorites/favBar.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/favorites/quickVornTab.h"
 #include "platform/display/Runtime.h"
 
@@ -9,6 +11,8 @@ namespace app {
 void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx) {
     rt.registerClass<favBar>("favBar");
     registerWith<quickVornTab>(rt, "quickVornTab", ctx);
+    registerWith<favBarWithLP>(rt, "favBarWithLP", ctx);
+    rt.registerClass<QVOverlay2>("QVOverlay2");
 }
 
 } // namespace app
