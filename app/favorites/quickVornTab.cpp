@@ -143,10 +143,17 @@ std::string quickVornTab::rowAddress(const pv::settings::Settings& settings, con
     return apiRequest::address(settings.serviceHost, query);
 }
 
+void quickVornTab::showBox(bool shown) {
+    if (myBox)
+        myBox->setVisible(shown);
+    // The tab keeps its title while the list is away.
+    if (auto* idle = find("background.idleHead"))
+        idle->setVisible(!shown);
+}
+
 void quickVornTab::getQV() {
     vornArray.clear();
-    if (myBox)
-        myBox->setVisible(false);
+    showBox(false);
     m_request = std::make_unique<apiRequest>(m_ctx.services);
     m_request->send(
         popularQuery, this, [this](const apiRequest::Reply& reply) { listReceived(reply); },
@@ -200,7 +207,7 @@ void quickVornTab::loadFavs() {
         row->setPrice(record.cpr);
     }
     if (!vornArray.empty())
-        myBox->setVisible(true);
+        showBox(true);
 }
 
 void quickVornTab::refreshData() {

@@ -113,6 +113,7 @@ private:
     void boxMoved();
     void boxReleased();
     void layTryOverlay();
+    void showBox(bool shown);
 
     appContext& m_ctx;
     Sample m_last, m_previous;

@@ -48,7 +48,7 @@ constexpr LayoutPlaces landscapePlaces = {{24, 156, 0.75},  {258, 156, 0.75}, {4
 // last row can always be scrolled into sight. In landscape it is drawn smaller, so that at its
 // rest x only its handle shows; the handle stands where it did below the top bar.
 constexpr double tabYPortrait = -40;
-constexpr double tabYLandscape = -11.8;
+constexpr double tabYLandscape = -12.05;
 constexpr double tabScaleLandscape = 0.7245;
 
 // The favourite rows scroll between the open header and the foot of the screen.
