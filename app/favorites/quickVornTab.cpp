@@ -21,6 +21,9 @@ using statics = startScreenStatics;
 // stage it is centred and raised, as the catalogue's overlay is.
 constexpr double tryLandscapeY = -50;
 
+// One twentieth of a unit, the grain in which positions are held (with room for rounding).
+constexpr double lastStep = 0.05 + 1e-9;
+
 } // namespace
 
 quickVornTab::quickVornTab(pv::Runtime& rt, appContext& ctx)
@@ -104,11 +107,20 @@ void quickVornTab::checkQV() {
     const double rest = orgX;
     const double at = x();
     pv::DisplayObject* blackOut = find("blackOut");
+    // Each tick starts a fresh tween from where the tab is. When fewer frames fall inside a tick,
+    // such a tween can leave the last twentieth of a unit uncovered at every tick, and the tab
+    // would never arrive: that last step is taken at once.
+    auto closeIn = [&](double target) {
+        if (std::abs(target - at) <= lastStep)
+            setX(target);
+        else
+            tweens.to(*this, slideTime, {{pv::TweenProp::X, target}}, pv::ease::quintOut);
+    };
     if (at > rest / 2 && at != 0) {
         if (blackOut && startScreenStatics::isLandscape())
             blackOut->setVisible(true);
         tweens.killTweensOf(*this);
-        tweens.to(*this, slideTime, {{pv::TweenProp::X, 0}}, pv::ease::quintOut);
+        closeIn(0);
         tweens.to(*this, slideTime, {{pv::TweenProp::Alpha, 1}});
         qvPosTimer.start();
         m_ctx.track("/AppQuickVorn");
@@ -116,7 +128,7 @@ void quickVornTab::checkQV() {
         if (blackOut)
             blackOut->setVisible(false);
         tweens.killTweensOf(*this);
-        tweens.to(*this, slideTime, {{pv::TweenProp::X, rest}}, pv::ease::quintOut);
+        closeIn(rest);
         tweens.to(*this, slideTime, {{pv::TweenProp::Alpha, 0.4}});
         qvPosTimer.start();
     }

@@ -504,6 +504,37 @@ TEST_P(LastRow, CanBeScrolledIntoSightAboveTheBanner) {
 INSTANTIATE_TEST_SUITE_P(Orientations, LastRow, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Landscape" : "Portrait"; });
 
+// The handle's snap, whatever the phase of the release against the frames
+
+TEST_F(Quick, TheTabLandsOnItsPlaceAndStopsItsCheckWhateverTheMomentOfTheRelease) {
+    start();
+    answerList(scene::popularReply(15));
+    auto slideHandle = [this](double toX) {
+        pv::Rect b = tab().find("background.toucher")->bounds(&w.rt().stage());
+        const double x = std::max(b.x, 0.0) + 20, y = b.y + b.height / 2;
+        const double grab = x - tab().x();
+        w.scene().press(x, y);
+        w.advance(50);
+        w.scene().move(toX + grab, y);
+        w.advance(50);
+        w.scene().move(toX + grab, y); // held still: no throw
+        w.scene().release(toX + grab, y);
+    };
+    for (int phase = 0; phase < 17; ++phase) {
+        SCOPED_TRACE("released " + std::to_string(phase) + " ms later");
+        w.advance(1); // each round lets go one millisecond later against the frames
+        slideHandle(-200);
+        w.advance(3000);
+        EXPECT_EQ(tab().x(), 0);
+        EXPECT_FALSE(tab().qvPosTimer.running()) << "the check stops once the tab is there";
+        w.advance(1);
+        slideHandle(-500);
+        w.advance(3000);
+        EXPECT_EQ(tab().x(), quickVornTab::restXPortrait);
+        EXPECT_FALSE(tab().qvPosTimer.running());
+    }
+}
+
 // The refresh button and the try-again overlay
 
 TEST_F(Quick, RefreshTakesTheBoxToTheTopRemovesTheRowsAndAsksAgain) {
