@@ -201,6 +201,12 @@ TEST(QuickSearchE2E, TheTabFillsFromTheServiceAndARowRunsItsSearchThroughTheWind
     EXPECT_FALSE(favBarWithLP::searchResultsOnStage);
     EXPECT_EQ(chosen->newSearchForm.get(), nullptr);
     EXPECT_EQ(qt.tab()->x(), 0);
+
+    // The refresh button asks the service again and builds the rows afresh.
+    qt.tap(*qt.tab()->myBox->find("refreshBtn"));
+    EXPECT_EQ(qt.rows(), 0);
+    ASSERT_TRUE(qt.runUntil([&] { return qt.rows() == 15 && qt.tab()->myBox->visible(); }, 15000));
+    EXPECT_EQ(logEntries(service, "list_popular_calibers").size(), 2u);
 }
 
 struct faultCase {
