@@ -337,8 +337,8 @@ void favBarWithLP::backKey() {
         top.closeControl->click();
 }
 
-formChooser::layerToClose favBarWithLP::topLayer() const {
-    const QVOverlay2* overlay = newOverlay.get();
+formChooser::layerToClose favBarWithLP::topLayer() {
+    QVOverlay2* overlay = newOverlay.get();
     const pv::Container* host = overlay ? overlay->parent() : nullptr;
     if (!host)
         return {};
@@ -365,7 +365,7 @@ formChooser::layerToClose favBarWithLP::topLayer() const {
             return {top, clip->find("noBtn"), false};
         return {top, nullptr, false};
     }
-    return {const_cast<QVOverlay2*>(overlay), overlay->myLogo2, false};
+    return {overlay, overlay->myLogo2, false};
 }
 
 void favBarWithLP::closeLayersAboveForm() {

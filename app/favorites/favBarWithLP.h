@@ -80,7 +80,7 @@ public:
     /// results, a dialog or the keyword window the form put on the home screen, a layer inside the
     /// form (its spinner has no control), or the form itself. Null layer when no stack is up.
     using layerToClose = formChooser::layerToClose;
-    layerToClose topLayer() const;
+    layerToClose topLayer();
     /// The row whose stack is up, if any (at most one: the backdrop covers the tab).
     static favBarWithLP* stackOwner();
 
