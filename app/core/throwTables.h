@@ -48,6 +48,15 @@ inline constexpr throwBand homeTabThrows[] = {
     {200, infiniteSpeed, true, true, 300}, {-infiniteSpeed, -200, true, true, -300},
 };
 
+/// The quick-search list, by the size of the release speed (the direction is the release's): a
+/// flick settles it at once (distance 0) or after going 50 or 100 further; a slower release leaves
+/// it where it was let go.
+inline constexpr throwBand quickListThrows[] = {
+    {80, 100, false, false, 0},
+    {100, 200, true, false, 50},
+    {200, infiniteSpeed, true, true, 100},
+};
+
 /// The offer listing of a results screen; slower releases are not thrown.
 inline constexpr throwBand resultsThrows[] = {
     {400, infiniteSpeed, true, true, 300},

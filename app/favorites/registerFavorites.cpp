@@ -1,5 +1,7 @@
 #include "app/core/appContext.h"
+#include "app/favorites/QVOverlay2.h"
 #include "app/favorites/favBar.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/favorites/favorite.h"
 #include "app/favorites/quickVornTab.h"
 #include "platform/display/Runtime.h"
@@ -11,6 +13,8 @@ void registerFavoritesClasses(pv::Runtime& rt, appContext& ctx) {
     rt.registerClass<favorite>("favorite");
     registerWith<favBar>(rt, "favBar", ctx);
     registerWith<quickVornTab>(rt, "quickVornTab", ctx);
+    registerWith<favBarWithLP>(rt, "favBarWithLP", ctx);
+    rt.registerClass<QVOverlay2>("QVOverlay2");
 }
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/shell/Pluvenar.h"
 
 #include "app/controls/listGlow.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/save/saveFavorite.h"
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
@@ -32,6 +33,7 @@ Pluvenar* Pluvenar::start(pv::Runtime& rt, appContext& ctx) {
     startScreenStatics::resetStatics(ctx.services.facts);
     listGlow::resetStatics();
     saveFavorite::resetStatics();
+    favBarWithLP::resetStatics();
     ads::resetStatics();
     auto app = pv::Owned<Pluvenar>(new Pluvenar(rt, ctx));
     Pluvenar* raw = rt.stage().addChild(std::move(app));

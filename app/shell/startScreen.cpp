@@ -4,6 +4,7 @@
 #include "app/core/appContext.h"
 #include "app/core/homeHooks.h"
 #include "app/core/onTurn.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/favorites/quickVornTab.h"
 #include "platform/display/Runtime.h"
 #include "platform/display/TextField.h"
@@ -42,10 +43,12 @@ constexpr LayoutPlaces landscapePlaces = {{24, 156, 0.75},  {258, 156, 0.75}, {4
                                           {726, 156, 0.75}, {184, 326, 1},    {496, 326, 1},
                                           {177, 16, 1},     {493, 46, 1}};
 
-// The tab hangs below the top bar; in landscape it is drawn smaller, so that at its rest x only
-// its handle shows.
-constexpr double tabYPortrait = 124;
-constexpr double tabYLandscape = 107;
+// Open, the tab covers the screen from its top down, as a drawer does: its list's 900-unit view
+// then ends where the banner begins in portrait and at the foot of the screen in landscape, so the
+// last row can always be scrolled into sight. In landscape it is drawn smaller, so that at its
+// rest x only its handle shows; the handle stands where it did below the top bar.
+constexpr double tabYPortrait = -40;
+constexpr double tabYLandscape = -12.05;
 constexpr double tabScaleLandscape = 0.7245;
 
 // The favourite rows scroll between the open header and the foot of the screen.
@@ -70,6 +73,7 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
     , appVersion(PLUVENAR_VERSION)
     , m_ctx(ctx)
     , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }}) {
+    favBarWithLP::searchFormOnStage = false;
     // Arrival: the first layout, then the rest of the set-up.
     m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
         if (e.target() != this)

@@ -110,4 +110,17 @@ TEST(ThrowDistance, EveryBandEdgeOfTheTables) {
     }
 }
 
+// The quick-search list is thrown by the size of the speed, in the release's direction: up to 80
+// it stays, above it settles at once, from 100 it goes 50 further and from 200 100 further.
+TEST(ThrowDistance, QuickSearchListBandEdges) {
+    const std::pair<double, std::optional<double>> cases[] = {
+        {0, std::nullopt}, {20, std::nullopt}, {80, std::nullopt}, {80.05, 0.0}, {99.9, 0.0},
+        {100, 50.0},       {199.9, 50.0},      {200, 100.0},       {inf, 100.0}, {nan, std::nullopt},
+    };
+    for (const auto& [speed, distance] : cases) {
+        SCOPED_TRACE(std::to_string(speed));
+        EXPECT_EQ(app::throwDistance(app::quickListThrows, speed), distance);
+    }
+}
+
 } // namespace
