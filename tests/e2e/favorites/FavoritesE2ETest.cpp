@@ -3,7 +3,7 @@
 // from its results, the favourites panel opened, the favourite run again against the service and
 // then deleted by a swipe.
 
-#include "../service/ServiceProcess.h"
+#include "../support/QtAppOnService.h"
 
 #include "app/assets/registry.h"
 #include "app/favorites/favBar.h"
@@ -45,49 +45,14 @@ namespace {
 using pv::service::testing::ServiceProcess;
 using V = pv::json::Value;
 
-/// One app on the real network and the Qt display backend, in a window whose frame loop advances
-/// the app with real time.
-struct QtApp {
-    explicit QtApp(const pv::settings::Settings& s)
-        : settings(s)
-        , assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
-        , rt(backend, assets)
-        , network(manager, options(s))
-        , services{s, network, stores, links, control, random, pv::device::headlessFacts(), {}} {
-        services.makeTracker = [](const std::string& account) {
-            return std::make_unique<pv::device::RecordingTracker>(account);
-        };
-        app::registerAppClasses(rt, context);
-    }
-
-    static pv::qt::QtHttpOptions options(const pv::settings::Settings& s) {
-        pv::qt::QtHttpOptions o;
-        o.caFile = s.caFile;
-        o.timeoutMs = 10000;
-        return o;
-    }
-
-    pv::settings::Settings settings;
-    pv::AssetLibrary assets;
-    pv::qt::QtDisplayBackend backend;
-    pv::Runtime rt;
-    QNetworkAccessManager manager;
-    pv::qt::QtHttpNetwork network;
-    pv::store::MemoryStoreProvider stores;
-    pv::device::RecordingLinkOpener links;
-    pv::device::RecordingAppControl control;
-    pv::device::SeededRandom random{7};
-    app::AppServices services;
-    app::appContext context{services};
-};
+// The app on the service; the window's frame loop advances it with real time.
+using pv::e2e::QtApp;
 
 class FavoritesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(service.running()) << service.error();
-        auto loaded = pv::settings::load(service.settingsFile());
-        ASSERT_TRUE(loaded.ok()) << loaded.error();
-        qt = std::make_unique<QtApp>(loaded.settings());
+        qt = std::make_unique<QtApp>(pv::e2e::loadSettings(service));
         // An installation that has seen the results tour: the tour would lie over the offers.
         qt->stores.open("appData").set("FeaturesDemo", true);
         window = std::make_unique<pv::qt::StageWindow>(qt->rt, qt->backend);

@@ -2,7 +2,7 @@
 // offscreen platform: the window's frame loop runs the app on the real clock, and the touches
 // reach it as window events.
 
-#include "../service/ServiceProcess.h"
+#include "../support/QtAppOnService.h"
 
 #include "app/assets/registry.h"
 #include "app/controls/myBtn.h"
@@ -44,18 +44,10 @@ using app::quickVornTab;
 using app::startScreen;
 
 /// The app on the real network in a shown stage window whose frame loop keeps the app's time.
-struct WindowApp {
+struct WindowApp : pv::e2e::QtApp {
     explicit WindowApp(const pv::settings::Settings& s)
-        : settings(s)
-        , assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
-        , rt(backend, assets)
-        , network(manager, options(s))
-        , services{s, network, stores, links, control, random, pv::device::headlessFacts(), {}} {
-        services.makeTracker = [](const std::string& account) {
-            return std::make_unique<pv::device::RecordingTracker>(account);
-        };
+        : QtApp(s) {
         stores.open("appData").set("FeaturesDemo", "done"); // no tour over the first results
-        app::registerAppClasses(rt, context);
         window = std::make_unique<pv::qt::StageWindow>(rt, backend);
         window->resize(540, 960);
         window->show();
@@ -64,13 +56,7 @@ struct WindowApp {
     }
     ~WindowApp() { window.reset(); }
 
-    static pv::qt::QtHttpOptions options(const pv::settings::Settings& s) {
-        pv::qt::QtHttpOptions o;
-        o.caFile = s.caFile;
-        o.timeoutMs = 10000;
-        return o;
-    }
-
+    /// Runs the event loop; the window's frame loop keeps the app's time.
     bool runUntil(const std::function<bool()>& done, int limitMs) {
         QElapsedTimer clock;
         clock.start();
@@ -118,27 +104,11 @@ struct WindowApp {
         return runUntil([this] { return tab()->x() == 0 && !tab()->qvPosTimer.running(); }, 5000);
     }
 
-    pv::settings::Settings settings;
-    pv::AssetLibrary assets;
-    pv::qt::QtDisplayBackend backend;
-    pv::Runtime rt;
-    QNetworkAccessManager manager;
-    pv::qt::QtHttpNetwork network;
-    pv::store::MemoryStoreProvider stores;
-    pv::device::RecordingLinkOpener links;
-    pv::device::RecordingAppControl control;
-    pv::device::SeededRandom random{7};
-    app::AppServices services;
-    app::appContext context{services};
     std::unique_ptr<pv::qt::StageWindow> window;
     app::Pluvenar* application = nullptr;
 };
 
-pv::settings::Settings loadSettings(const pv::service::testing::ServiceProcess& service) {
-    auto loaded = pv::settings::load(service.settingsFile());
-    EXPECT_TRUE(loaded.ok()) << loaded.error();
-    return loaded.ok() ? loaded.settings() : pv::settings::Settings{};
-}
+using pv::e2e::loadSettings;
 
 std::vector<nlohmann::json> logEntries(const pv::service::testing::ServiceProcess& service,
                                        const std::string& family) {

@@ -5,6 +5,7 @@
 #include "service/OfferFilter.h"
 
 #include "CaseName.h"
+#include "SearchCases.h"
 
 #include <algorithm>
 #include <cctype>
@@ -32,33 +33,9 @@ Json ask(const std::string& raw) {
     return Json::parse(reply.body);
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return s;
-}
-
-bool has(const Offer& o, const char* word) {
-    return lower(o.descr).find(word) != std::string::npos;
-}
-
-// The URI-component encoding the forms apply to keywords and shell lengths.
-std::string uriComponent(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || std::string_view("-_.!~*'()").find(c) != std::string_view::npos) {
-            out.push_back(c);
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        }
-    }
-    return out;
-}
+using testing::has;
+using testing::lower;
+using testing::uriComponent;
 
 int brandId(const std::string& name) {
     for (const auto& b : fixture().brands) {
