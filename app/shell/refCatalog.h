@@ -39,11 +39,6 @@ CaliberLists deriveCalibers(const pv::json::Value& reply, bool keepQuotes);
 
 std::string withoutQuotes(std::string_view text);
 
-/// Visits list elements by index and object members in order.
-template <class Fn> void forEachMember(const pv::json::Value& v, Fn&& fn) {
-    if (v.is_array() || v.is_object())
-        for (auto& member : v)
-            fn(member);
-}
+using pv::json::forEachMember;
 
 } // namespace app::refCatalog

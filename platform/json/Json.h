@@ -69,6 +69,13 @@ bool toBoolean(const Value* value);
 // String(obj[key]) in one call: "undefined" when the member is absent.
 std::string memberText(const Value& obj, std::string_view key);
 
+/// Visits list elements by index and object members in order; anything else has none.
+template <class Fn> void forEachMember(const Value& v, Fn&& fn) {
+    if (v.is_array() || v.is_object())
+        for (const Value& member : v)
+            fn(member);
+}
+
 // A search reply that is exactly "[]" means nothing was found; "[ ]", " []" or "[]\n" are
 // ordinary empty lists.
 bool isEmptyReply(std::string_view raw);

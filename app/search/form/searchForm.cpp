@@ -42,13 +42,6 @@ std::string numberText(double n) {
     return pv::text::numberToString(n);
 }
 
-// Visits list elements by index and object members in order; anything else has none.
-template <class Fn> void refCatalogForEach(const V& v, Fn&& fn) {
-    if (v.is_array() || v.is_object())
-        for (const V& member : v)
-            fn(member);
-}
-
 void removeFromParent(pv::DisplayObject* obj) {
     if (obj && obj->parent())
         obj->parent()->removeChild(obj);
@@ -298,8 +291,8 @@ void searchForm::lookUpCaliber() {
     // Every record is compared: the last one that matches wins, none keeps the id.
     const V& records = statics::catalog.*m_row.lists.records;
     if (m_row.match == caliberMatch::labelOrAlias) {
-        refCatalogForEach(records, [&](const V& group) {
-            refCatalogForEach(group, [&](const V& record) {
+        pv::json::forEachMember(records, [&](const V& group) {
+            pv::json::forEachMember(group, [&](const V& record) {
                 if (pv::json::memberText(record, "label") == button->myLabel)
                     take(record);
                 if (const V* aliases = pv::json::member(record, "aliases"); aliases && aliases->is_array())
@@ -311,7 +304,7 @@ void searchForm::lookUpCaliber() {
         return;
     }
     const std::string chosen = withoutQuotes(button->myLabel);
-    refCatalogForEach(records, [&](const V& record) {
+    pv::json::forEachMember(records, [&](const V& record) {
         if (withoutQuotes(pv::json::memberText(record, "label")) == chosen)
             take(record);
     });
@@ -336,7 +329,7 @@ void searchForm::lookUpBrand() {
     }
     const V& records =
         m_row.lists.brandRecords ? statics::catalog.*m_row.lists.brandRecords : statics::catalog.brandsObject;
-    refCatalogForEach(records, [&](const V& record) {
+    pv::json::forEachMember(records, [&](const V& record) {
         if (pv::json::memberText(record, "name") == button->myLabel)
             m_brandId = pv::json::toNumber(pv::json::member(record, "id"));
     });
