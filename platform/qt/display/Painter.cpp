@@ -639,6 +639,11 @@ QTransform stageTransform(const Stage& stage, QSizeF size) {
     return QTransform::fromScale(size.width() / stage.stageWidth(), size.height() / stage.stageHeight());
 }
 
+PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor background) {
+    painter.fillRect(QRectF(QPointF(0, 0), size), background);
+    return paintTree(painter, stage, stageTransform(stage, size));
+}
+
 QImage renderStage(Runtime& rt, QSize size, QColor background) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);

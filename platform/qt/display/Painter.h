@@ -31,6 +31,12 @@ PaintStats paintContent(QPainter& painter, const DisplayObject& source, const QT
 /// The exact-fit stretch of the stage canvas onto `size` pixels, top-left aligned.
 QTransform stageTransform(const Stage& stage, QSizeF size);
 
+/// One frame of the stage window: the stage stretched onto `size` pixels over `background`.
+///
+///     QPainter p(&window);
+///     pv::qt::paintFrame(p, rt.stage(), window.size(), Qt::white);
+PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor background);
+
 /// The stage painted into a new image of `size` pixels over `background`.
 QImage renderStage(Runtime& rt, QSize size, QColor background = Qt::white);
 
