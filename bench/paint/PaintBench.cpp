@@ -198,13 +198,21 @@ void flick() {
             frame([&] { phone.w.rt->pointerUp(320, from + dir * 600); });
             for (int f = 0; f < 44; ++f)
                 frame({});
-            if (std::getenv("PV_BENCH_TRACE"))
-                std::fprintf(stderr, "pass %d flick %d y %.1f\n", pass, flicks, s->resultsPane->y());
         }
     }
     for (int f = 0; f < 60; ++f) // the spring-back at the top
         frame({});
     fig.print("flick_frame_blits");
+    int draws = 0, rows = 0;
+    for (int i = 2; i < s->resultsPane->myBox->numChildren(); ++i)
+        if (auto* row = dynamic_cast<pv::Container*>(s->resultsPane->myBox->getChildAt(i)))
+            if (auto* image = dynamic_cast<pv::Bitmap*>(row->getChildAt(1)))
+                if (auto* still = dynamic_cast<pv::qt::QtStillPicture*>(image->picture().get())) {
+                    ++rows;
+                    draws += still->draws();
+                }
+    std::printf("  %d row pictures drew their pixels %d times in all; %.1f MiB of them held at the end\n", rows,
+                draws, phone.w.backend.stillBytes() / 1048576.0);
     std::printf("  the listing went to y %.0f and back to %.0f; the last frame drew %d and skipped %d\n",
                 s->intY - s->resultsPane->height() + app::resultsScreen::bottomReach, s->resultsPane->y(),
                 fig.last.painted, fig.last.culled);
