@@ -438,7 +438,10 @@ public:
             above[static_cast<size_t>(i)] = covered;
             if (i == 0)
                 break;
-            covered += m_opaque.of(*container->getChildAt(i), t, a);
+            const QRegion opaque = m_opaque.of(*container->getChildAt(i), t, a);
+            if (opaque.isEmpty())
+                continue;
+            covered += opaque;
             if (holds(covered, area)) {
                 first = i;
                 m_stats.culled += i;
@@ -526,7 +529,8 @@ private:
                 const bool boxed = item.type != ShapeItem::Type::Line && item.type != ShapeItem::Type::Path;
                 if (splitFill(item, t)) {
                     fillShown(rect, item, area);
-                } else if (!boxed || !holds(m_covered, touchedPixels(rect.adjusted(-2, -2, 2, 2)) & area)) {
+                } else if (const QRect touched = touchedPixels(rect.adjusted(-2, -2, 2, 2)) & area;
+                           !boxed || (!touched.isEmpty() && !holds(m_covered, touched))) {
                     m_p.setTransform(t);
                     drawItem(item);
                 }
