@@ -374,9 +374,9 @@ public:
         const bool settledLayer = m_drawings && !obj.cacheAsBitmap() && obj.parent() &&
                                   obj.parent()->kind() == DisplayObject::Kind::Stage &&
                                   dynamic_cast<const Container*>(&obj) && m_drawings->settled(obj);
-        if (!mask && m_drawings && obj.cacheAsBitmap() && cached(obj, t, a, parentToDevice, alpha))
+        if (!mask && m_drawings && obj.cacheAsBitmap() && cached(obj, t, a))
             return;
-        if (!mask && settledLayer && keptOnScreen(obj, t, a, parentToDevice, alpha))
+        if (!mask && settledLayer && keptOnScreen(obj, t, a))
             return;
         if (!mask) {
             content(obj, t, a);
@@ -831,9 +831,7 @@ private:
         if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            blit(image, at, a,
-                 still && m_backend ? m_backend->stillOpaqueArea(*still).translated(at)
-                                    : picture->opaqueArea().translated(at));
+            blit(image, at, a);
             return;
         }
         m_p.setOpacity(a);
@@ -846,8 +844,7 @@ private:
 
     /// Draws `obj` from its kept drawing, making the drawing first when it is stale. False when it
     /// cannot be kept (turned, mirrored or too large), so it is drawn directly.
-    bool cached(const DisplayObject& obj, const QTransform& t, double a, const QTransform& parentToDevice,
-                double alpha) {
+    bool cached(const DisplayObject& obj, const QTransform& t, double a) {
         if (t.m12() != 0 || t.m21() != 0 || t.m11() <= 0 || t.m22() <= 0)
             return false;
         Rect local = obj.contentBounds();
@@ -868,15 +865,13 @@ private:
         }
         entry->lastPaint = paintNumber();
         QPointF origin = t.map(QPointF(local.x, local.y)) * m_dpr - QPointF(pad, pad);
-        blit(entry->image, QPoint(int(std::round(origin.x())), int(std::round(origin.y()))), a,
-             opaqueArt(obj, parentToDevice, alpha));
+        blit(entry->image, QPoint(int(std::round(origin.x())), int(std::round(origin.y()))), a);
         return true;
     }
 
     /// Draws a layer that stands still from an image of the part of it on the screen, made again
     /// when the layer changes or moves.
-    bool keptOnScreen(const DisplayObject& obj, const QTransform& t, double a, const QTransform& parentToDevice,
-                      double alpha) {
+    bool keptOnScreen(const DisplayObject& obj, const QTransform& t, double a) {
         Rect local = obj.contentBounds();
         if (local.width <= 0 || local.height <= 0)
             return false;
@@ -895,7 +890,7 @@ private:
             entry = &m_drawings->put(obj, m_dpr, m_dpr, drawInto(obj, toImage, pixels.size()), t);
         }
         entry->lastPaint = paintNumber();
-        blit(entry->image, pixels.topLeft(), a, opaqueArt(obj, parentToDevice, alpha));
+        blit(entry->image, pixels.topLeft(), a);
         return true;
     }
 
@@ -914,15 +909,9 @@ private:
 
     uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
 
-    /// Where the art of `obj` is opaque on the device, when that is worth knowing.
-    QRegion opaqueArt(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) {
-        return m_skipHidden ? m_opaque.of(obj, parentToDevice, alpha) : QRegion();
-    }
-
     /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
-    /// no opaque art above covers. Where the image is known to be `opaque` (device pixels) its
-    /// pixels replace those under them, which is the same as laying them over and quicker.
-    void blit(const QImage& image, QPoint at, double a, const QRegion& opaque = {}) {
+    /// no opaque art above covers.
+    void blit(const QImage& image, QPoint at, double a) {
         const QRect whole(at, image.size());
         const QRect inArea = whole & areaPixels();
         if (inArea.isEmpty()) {
