@@ -8,6 +8,7 @@
 #include "app/save/addFavBtn.h"
 #include "app/save/saveFavorite.h"
 #include "app/shell/ads.h"
+#include "app/shell/startScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,27 @@ const LayerCase layers[] = {
      [](World& w) {
          app::saveFavorite* dialog = w.opener.screen()->favBtn->newFav.get();
          return Shown{dialog->bakgrnd, {static_cast<pv::DisplayObject*>(dialog), banner(w)}};
+     }},
+    // The banner gives way to the home screen's dialogs.
+    {"MailDialog",
+     [](World& w) {
+         w.load();
+         w.app().displayStartScreen->find("emailBtn")->click();
+         ASSERT_TRUE(w.app().displayStartScreen->confExit);
+     },
+     [](World& w) {
+         pv::DisplayObject* dialog = w.app().displayStartScreen->confExit.get();
+         return Shown{dialog, {dialog}};
+     }},
+    {"SharePanel",
+     [](World& w) {
+         w.load();
+         w.app().displayStartScreen->find("shareBtn")->click();
+         ASSERT_TRUE(w.app().displayStartScreen->sharePanel);
+     },
+     [](World& w) {
+         pv::DisplayObject* panel = w.app().displayStartScreen->sharePanel.get();
+         return Shown{panel, {panel}};
      }},
 };
 
