@@ -429,9 +429,9 @@ TEST(Startup, EveryClipTheAppCreatesExists) {
     auto problems = w.rt().checkClips();
     for (auto& p : problems)
         ADD_FAILURE() << p;
-    for (const char* name :
-         {"loading", "loadingBackdrop", "logoWVersion", "logoShadow", "smallBulletLoader", "errorTryAgain",
-          "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
+    for (const char* name : {"loading", "loadingBackdrop", "logoWVersion", "logoShadow", "smallBulletLoader",
+                             "errorTryAgain", "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4",
+                             "startScreen", "spinnerDots", "emailConfirmation", "shareSocial"})
         EXPECT_TRUE(w.assets.has(name)) << name;
 }
 
