@@ -49,6 +49,21 @@ pv::DisplayObject* banner(World& w) {
     return w.app().myAds.get();
 }
 
+// A dialog that a home-screen button opens and the home screen holds; the banner gives way to it.
+LayerCase homeDialog(const char* name, const char* button,
+                     pv::Weak<pv::DisplayObject> app::startScreen::*held) {
+    return {name,
+            [button, held](World& w) {
+                w.load();
+                w.app().displayStartScreen->find(button)->click();
+                ASSERT_TRUE(w.app().displayStartScreen.get()->*held);
+            },
+            [held](World& w) {
+                pv::DisplayObject* dialog = (w.app().displayStartScreen.get()->*held).get();
+                return Shown{dialog, {dialog}};
+            }};
+}
+
 const LayerCase layers[] = {
     {"Loading",
      [](World& w) {
@@ -126,27 +141,8 @@ const LayerCase layers[] = {
          app::saveFavorite* dialog = w.opener.screen()->favBtn->newFav.get();
          return Shown{dialog->bakgrnd, {static_cast<pv::DisplayObject*>(dialog), banner(w)}};
      }},
-    // The banner gives way to the home screen's dialogs.
-    {"MailDialog",
-     [](World& w) {
-         w.load();
-         w.app().displayStartScreen->find("emailBtn")->click();
-         ASSERT_TRUE(w.app().displayStartScreen->confExit);
-     },
-     [](World& w) {
-         pv::DisplayObject* dialog = w.app().displayStartScreen->confExit.get();
-         return Shown{dialog, {dialog}};
-     }},
-    {"SharePanel",
-     [](World& w) {
-         w.load();
-         w.app().displayStartScreen->find("shareBtn")->click();
-         ASSERT_TRUE(w.app().displayStartScreen->sharePanel);
-     },
-     [](World& w) {
-         pv::DisplayObject* panel = w.app().displayStartScreen->sharePanel.get();
-         return Shown{panel, {panel}};
-     }},
+    homeDialog("MailDialog", "emailBtn", &app::startScreen::confExit),
+    homeDialog("SharePanel", "shareBtn", &app::startScreen::sharePanel),
 };
 
 struct TurnCase {
