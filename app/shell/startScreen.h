@@ -85,6 +85,7 @@ private:
     favoritesPanel m_favorites;
     pv::Handle m_added, m_orientation;
     pv::Handle m_tileClicks[4];
+    pv::Handle m_mailClick, m_shareClick;
     pv::Handle m_screenBack, m_homeClose;
     double m_bannerWidth = NaN;
 };
