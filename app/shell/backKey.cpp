@@ -10,6 +10,7 @@
 #include "app/save/saveFavorite.h"
 #include "app/search/form/formChooser.h"
 #include "app/search/form/searchForm.h"
+#include "app/shell/Pluvenar.h"
 #include "app/shell/startScreen.h"
 #include "platform/display/Runtime.h"
 #include "platform/display/Stage.h"
@@ -51,6 +52,13 @@ void backKeyHandler::listen() {
 }
 
 void backKeyHandler::pressed() {
+    // The review prompt lies over the whole home screen: the key answers it "not now" first, rather
+    // than putting the exit prompt out of sight under it.
+    if (auto* root = dynamic_cast<Pluvenar*>(m_home.parent()); root && root->reviewPrompt()) {
+        if (auto* notNow = root->reviewPrompt()->find("noBtn"))
+            notNow->click();
+        return;
+    }
     if (homeAtRest())
         offerExit();
     closeFavorites();

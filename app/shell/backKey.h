@@ -14,7 +14,8 @@ class startScreen;
 /// offers the exit prompt when the home screen is at rest, closes the favourites panel, and (while
 /// no picker is open) closes the open product-line screen or the topmost layer stacked on it, the
 /// share panel, and an out quick-search tab. Every close goes through the layer's own control, as
-/// a tap would. Layers that answer the key themselves at key-up are left to it.
+/// a tap would. Layers that answer the key themselves at key-up are left to it. The review prompt,
+/// which lies over the whole home screen, is answered "not now" before anything else.
 ///
 ///     m_back.listen();   // in the home screen's constructor, for the life of the app
 class backKeyHandler {

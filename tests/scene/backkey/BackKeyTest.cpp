@@ -218,6 +218,20 @@ TEST_F(Back, APressDuringLoadingPutsThePromptOnTheHiddenHomeScreen) {
     EXPECT_TRUE(banner().visible());
 }
 
+TEST_F(Back, TheReviewPromptIsAnsweredNotNowBeforeTheExitPromptIsOffered) {
+    w.appData().set("launchCount", 8);
+    w.appData().set("reviewLeft", false);
+    load();
+    ASSERT_NE(w.app().reviewPrompt(), nullptr);
+    EXPECT_TRUE(back());
+    EXPECT_EQ(w.app().reviewPrompt(), nullptr);
+    EXPECT_EQ(prompt(), nullptr) << "not out of sight under the review prompt";
+    EXPECT_TRUE(w.links.links().empty()) << "no review asked for";
+    EXPECT_EQ(w.appData().get("reviewLeft")->get<bool>(), false);
+    back();
+    EXPECT_NE(prompt(), nullptr);
+}
+
 // When the home screen is not at rest
 
 struct notAtRest {
