@@ -107,7 +107,8 @@ void backKeyHandler::offerExit() {
     m_home.confExit = shown;
     m_home.hideBannerForDialog();
     if (auto* yes = shown->find("yesBtn"))
-        m_yes = yes->addEventListener(pv::EventType::Click, [this](pv::Event&) { m_ctx.services.control.exit(); });
+        m_yes = yes->addEventListener(pv::EventType::Click,
+                                      [this](pv::Event&) { m_ctx.services.control.exit(); });
     if (auto* no = shown->find("noBtn"))
         m_no = no->addEventListener(pv::EventType::Click, [this](pv::Event&) { closeExitPrompt(); });
 }

@@ -66,7 +66,7 @@ TEST_F(BackKeyE2E, EscapeWalksBackFromResultsToTheExitPromptWhichClosesOrEndsThe
     EXPECT_EQ(home().confExit.get(), prompt) << "a second press changes nothing";
     EXPECT_EQ(home().topmost(), prompt);
 
-    ASSERT_NO_FATAL_FAILURE(tap(*prompt->parent()->find("exitConfirmation.noBtn"), "the prompt's no"));
+    ASSERT_NO_FATAL_FAILURE(tap(*home().find("exitConfirmation.noBtn"), "the prompt's no"));
     ASSERT_TRUE(waitFor([&] { return home().confExit.get() == nullptr; })) << "the prompt stays";
     EXPECT_TRUE(application->myAds->visible());
     EXPECT_EQ(qt->control.exitCount(), 0);

@@ -95,10 +95,9 @@ struct Back : ::testing::Test {
     void storeFavorites(int count) {
         V list = V::array();
         for (int i = 0; i < count; ++i)
-            list.push_back(V::array({"Fav " + std::to_string(i),
-                                     "https://api.pluvenar.test/api/vesk.pl?find_magazines=1&n=" +
-                                         std::to_string(i),
-                                     "mags"}));
+            list.push_back(V::array(
+                {"Fav " + std::to_string(i),
+                 "https://api.pluvenar.test/api/vesk.pl?find_magazines=1&n=" + std::to_string(i), "mags"}));
         w.favorites().set("favArray", std::move(list));
         w.favorites().flush();
     }
@@ -257,34 +256,34 @@ TEST_P(NotAtRest, TheKeyOffersThePromptOnlyAtRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotAtRest,
-    ::testing::Values(
-        notAtRest{"TabTwoUnitsOut", false, [](Back& b) { b.tab().setX(-638); }, true},
-        notAtRest{"TabMoreThanTwoUnitsOut", false, [](Back& b) { b.tab().setX(-637.95); }, false},
-        notAtRest{"TabAtLandscapeRest", true, [](Back& b) { b.tab().setX(-463.85); }, true},
-        notAtRest{"TabOutInLandscape", true, [](Back& b) { b.tab().setX(-463.8); }, false},
-        notAtRest{"FavouritesOpening", false,
-                  [](Back& b) {
-                      b.storeFavorites(1);
-                      b.tap(*b.header().find("myFav"));
-                      b.w.advance(300);
-                  },
-                  false},
-        notAtRest{"FavouritesClosing", false,
-                  [](Back& b) {
-                      b.openFavorites();
-                      b.tap(*startScreen::homeBtn.get());
-                      b.w.advance(200);
-                  },
-                  false},
-        notAtRest{"NoFavouritesNotice", false,
-                  [](Back& b) {
-                      b.tap(*b.header().find("myFav"));
-                      ASSERT_NE(b.home().getChildByName("favoritesError"), nullptr);
-                  },
-                  false},
-        notAtRest{"ScreenOpen", false, [](Back& b) { b.openTile("magsBtn"); }, false},
-        notAtRest{"QuickSearchFormUp", false, [](Back&) { app::favBarWithLP::searchFormOnStage = true; },
-                  false}),
+    ::testing::Values(notAtRest{"TabTwoUnitsOut", false, [](Back& b) { b.tab().setX(-638); }, true},
+                      notAtRest{"TabMoreThanTwoUnitsOut", false, [](Back& b) { b.tab().setX(-637.95); },
+                                false},
+                      notAtRest{"TabAtLandscapeRest", true, [](Back& b) { b.tab().setX(-463.85); }, true},
+                      notAtRest{"TabOutInLandscape", true, [](Back& b) { b.tab().setX(-463.8); }, false},
+                      notAtRest{"FavouritesOpening", false,
+                                [](Back& b) {
+                                    b.storeFavorites(1);
+                                    b.tap(*b.header().find("myFav"));
+                                    b.w.advance(300);
+                                },
+                                false},
+                      notAtRest{"FavouritesClosing", false,
+                                [](Back& b) {
+                                    b.openFavorites();
+                                    b.tap(*startScreen::homeBtn.get());
+                                    b.w.advance(200);
+                                },
+                                false},
+                      notAtRest{"NoFavouritesNotice", false,
+                                [](Back& b) {
+                                    b.tap(*b.header().find("myFav"));
+                                    ASSERT_NE(b.home().getChildByName("favoritesError"), nullptr);
+                                },
+                                false},
+                      notAtRest{"ScreenOpen", false, [](Back& b) { b.openTile("magsBtn"); }, false},
+                      notAtRest{"QuickSearchFormUp", false,
+                                [](Back&) { app::favBarWithLP::searchFormOnStage = true; }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Keys and listeners
@@ -294,7 +293,8 @@ TEST_F(Back, TheKeyIsHeardFirstAndByNoOtherKeyDownListenerWhileOtherKeysPass) {
     int otherDowns = 0, fieldDowns = 0, ups = 0;
     pv::Handle first = w.rt().stage().addEventListener(
         pv::EventType::KeyDown, [&](pv::Event&) { ++otherDowns; }, true, 1000);
-    pv::Handle late = w.rt().stage().addEventListener(pv::EventType::KeyDown, [&](pv::Event&) { ++otherDowns; });
+    pv::Handle late =
+        w.rt().stage().addEventListener(pv::EventType::KeyDown, [&](pv::Event&) { ++otherDowns; });
     pv::Handle up = w.rt().stage().addEventListener(pv::EventType::KeyUp, [&](pv::Event&) { ++ups; });
     // A focused field hears the keys first, unless the back key is stopped on its way there.
     auto owned = pv::Owned<pv::TextField>(new pv::TextField(w.rt()));
@@ -465,7 +465,16 @@ TEST_F(Back, OverAFavouritesResultsTheRowClosesThemAndThePanelStays) {
     EXPECT_EQ(header().y(), 680) << "then the panel closes";
 }
 
-TEST_F(Back, WithAQuickSearchStackUpThisHandlerDoesNothing) {
+struct quickCase {
+    const char* name;
+    bool modified;   // Modify left the form up without its results
+    double tabAfter; // where the tab is once the stack has gone
+};
+
+class QuickSearchUp : public Back, public ::testing::WithParamInterface<quickCase> {};
+
+TEST_P(QuickSearchUp, ThisHandlerDoesNothingAndTheRowAnswersTheKeyAtKeyUp) {
+    const quickCase& c = GetParam();
     load();
     ASSERT_TRUE(w.http.respondMatching("list_popular_calibers=15", scene::popularReply(15)));
     w.deliver();
@@ -477,6 +486,14 @@ TEST_F(Back, WithAQuickSearchStackUpThisHandlerDoesNothing) {
     w.advance(100);
     answer("find_ammo=1", scene::offersReply(2));
     ASSERT_TRUE(app::favBarWithLP::searchResultsOnStage);
+    if (c.modified) {
+        tap(*row->newResults()->favBtn->modifyBtn);
+        w.advance(150);
+        answer("list_grains=1", "[115, 124]");
+        w.advance(1000);
+        ASSERT_TRUE(app::favBarWithLP::searchFormOnStage);
+        ASSERT_FALSE(app::favBarWithLP::searchResultsOnStage);
+    }
 
     const std::string before = state();
     EXPECT_TRUE(w.scene().keyDown(pv::KeyCode::Back));
@@ -484,15 +501,24 @@ TEST_F(Back, WithAQuickSearchStackUpThisHandlerDoesNothing) {
     EXPECT_EQ(state(), before) << "what the key does here is the row's, at key-up";
     w.scene().keyUp(pv::KeyCode::Back);
     w.deliver();
-    EXPECT_FALSE(app::favBarWithLP::searchFormOnStage);
-    EXPECT_EQ(tab().x(), 0) << "the row closed its stack; the tab is still open";
+    EXPECT_FALSE(app::favBarWithLP::searchFormOnStage) << "the row closed its stack";
+    w.advance(1000);
+    EXPECT_EQ(tab().x(), c.tabAfter);
 
-    back();
-    w.advance(800);
-    EXPECT_EQ(tab().x(), -640) << "the next press shuts the open tab";
+    if (c.tabAfter == 0) {
+        back();
+        w.advance(800);
+        EXPECT_EQ(tab().x(), -640) << "the next press shuts the open tab";
+        EXPECT_EQ(prompt(), nullptr);
+    }
     back();
     EXPECT_NE(prompt(), nullptr) << "and the next offers to leave";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, QuickSearchUp,
+                         ::testing::Values(quickCase{"ResultsUp", false, 0},
+                                           quickCase{"FormAfterModify", true, -640}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The quick-search tab
 
@@ -637,19 +663,25 @@ TEST_P(Walk, TheKeyAloneClosesEachLayerTopmostFirstAndThenOffersToLeave) {
 INSTANTIATE_TEST_SUITE_P(
     EveryKindOfLayer, Walk,
     ::testing::Values(
-        walk{"AmmunitionResults", false,
+        walk{"AmmunitionResults",
+             false,
              {tile("ammoBtn", "ammoSelect"), kind("handgun"), results("find_ammo=1")}},
         walk{"AmmunitionFilters", true, {tile("ammoBtn", "ammoSelect"), kind("rifle"), filters()}},
-        walk{"AmmunitionNoResults", false,
+        walk{"AmmunitionNoResults",
+             false,
              {tile("ammoBtn", "ammoSelect"), kind("shotgun"), noResults("find_ammo=1")}},
-        walk{"ReloadingMessage", false, {tile("reloadBtn", "reloadType"), kind("bullets"), failure("find_reloading")}},
-        walk{"ReloadingResults", true, {tile("reloadBtn", "reloadType"), kind("primers"), results("find_reloading")}},
+        walk{"ReloadingMessage",
+             false,
+             {tile("reloadBtn", "reloadType"), kind("bullets"), failure("find_reloading")}},
+        walk{"ReloadingResults",
+             true,
+             {tile("reloadBtn", "reloadType"), kind("primers"), results("find_reloading")}},
         walk{"GunResults", false, {tile("gunsBtn", "gunsSearchForm"), results("find_guns=1")}},
         walk{"GunMessage", true, {tile("gunsBtn", "gunsSearchForm"), failure("find_guns=1")}},
-        walk{"MagazineNoResultsOnTheHomeScreen", false,
+        walk{"MagazineNoResultsOnTheHomeScreen",
+             false,
              {tile("magsBtn", "magsSearchForm"), noResults("find_magazines=1")}},
-        walk{"Favourites", false, {favourites()}},
-        walk{"FavouritesLandscape", true, {favourites()}},
+        walk{"Favourites", false, {favourites()}}, walk{"FavouritesLandscape", true, {favourites()}},
         walk{"QuickSearchTab", false, {openTab()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
