@@ -2,16 +2,13 @@
 // key-up, as a desktop keyboard sends them) walks back from a handgun results screen, sent to the
 // stand-in service over HTTPS, to the exit prompt; the prompt's buttons close it or end the app.
 
-#include "../search/StageSearch.h"
+#include "StageSearch.h"
 
 #include "app/results/offerListing.h"
 #include "app/results/resultsScreen.h"
 #include "app/search/form/formChooser.h"
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
-#include "platform/qt/display/RuntimeFolder.h"
-
-#include <QGuiApplication>
 
 namespace {
 
@@ -81,11 +78,3 @@ TEST_F(BackKeyE2E, EscapeWalksBackFromResultsToTheExitPromptWhichClosesOrEndsThe
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
