@@ -74,7 +74,9 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
     : Clip(rt, "startScreen")
     , appVersion(PLUVENAR_VERSION)
     , m_ctx(ctx)
-    , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }}) {
+    , m_drawnChildren(numChildren())
+    , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }})
+    , m_back(*this, ctx) {
     favBarWithLP::searchFormOnStage = false;
     // Arrival: the first layout, then the rest of the set-up.
     m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
@@ -89,6 +91,7 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
             sizeForPortrait();
         addedToStage();
     });
+    m_back.listen();
 
     auto logo = rt.create("logoShadow");
     logo->setPosition(0, 0);
