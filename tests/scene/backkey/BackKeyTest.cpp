@@ -231,6 +231,46 @@ TEST_F(Back, TheReviewPromptIsAnsweredNotNowBeforeTheExitPromptIsOffered) {
     EXPECT_NE(prompt(), nullptr);
 }
 
+// The home screen's own dialogs: the share panel closes on the key, the mail dialog does not
+
+class HomeDialog : public Back, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HomeDialog, TheSharePanelClosesOnOnePressAndTheBannerComesBack) {
+    load(GetParam());
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.shareBtn"));
+    ASSERT_NE(home().sharePanel.get(), nullptr);
+    ASSERT_FALSE(banner().visible());
+    EXPECT_TRUE(back());
+    EXPECT_EQ(home().sharePanel.get(), nullptr);
+    EXPECT_EQ(home().getChildByName("shareSocial"), nullptr);
+    EXPECT_EQ(prompt(), nullptr) << "the press that closes the panel offers no prompt";
+    EXPECT_TRUE(banner().visible());
+    EXPECT_TRUE(w.links.links().empty()) << "closing shares nothing";
+    back();
+    EXPECT_NE(prompt(), nullptr) << "at rest again";
+}
+
+TEST_P(HomeDialog, TheMailDialogStaysUpAndNoPromptIsOffered) {
+    load(GetParam());
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.emailBtn"));
+    pv::DisplayObject* mail = prompt();
+    ASSERT_NE(mail, nullptr);
+    ASSERT_EQ(mail->name(), "emailConfirmation");
+    const std::string before = state();
+    EXPECT_TRUE(back());
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(prompt(), mail);
+    EXPECT_TRUE(w.links.links().empty()) << "no mail sent by the key";
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.emailConfirmation.noBtn"));
+    EXPECT_EQ(prompt(), nullptr);
+    back();
+    ASSERT_NE(prompt(), nullptr);
+    EXPECT_EQ(prompt()->name(), "exitConfirmation");
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, HomeDialog, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Landscape" : "Portrait"; });
+
 // When the home screen is not at rest
 
 struct notAtRest {
