@@ -50,6 +50,16 @@ HttpError classify(QNetworkReply::NetworkError e) {
     }
 }
 
+// Whether the system's roots are still looked up on demand, by their subject's hash, when a
+// handshake needs one, rather than all parsed up front (a 100-200 ms stall at a cold start).
+// Qt keeps that lookup when authorities come from a file path and drops it for an explicit list;
+// the flag is not public, but it takes part in equality, so the same list set explicitly tells.
+bool keepsSystemRootsOnDemand(const QSslConfiguration& tls) {
+    QSslConfiguration explicitList = tls;
+    explicitList.setCaCertificates(tls.caCertificates());
+    return !(explicitList == tls);
+}
+
 struct Request {
     net::HttpDone done;
     std::weak_ptr<char> alive;
@@ -73,24 +83,21 @@ QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions optio
     }
     // Always verify the peer, whatever the process-wide default says.
     m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const bool onDemand = keepsSystemRootsOnDemand(m_tls);
     if (!m_options.caFile.empty()) {
         const QString path = QString::fromStdString(m_options.caFile);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             m_problem = "CA file cannot be read: " + m_options.caFile;
-        } else {
-            const QList<QSslCertificate> certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-            if (certs.isEmpty()) {
-                m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
-            } else {
-                // Adding authorities turns off Qt's on-demand loading of the system's roots, so
-                // they are taken in here explicitly: banner images come from public hosts.
-                QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-                all += certs;
-                m_tls.setCaCertificates(all);
-            }
+        } else if (!m_tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
+            m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
+        } else if (onDemand && !keepsSystemRootsOnDemand(m_tls)) {
+            // This Qt drops the on-demand lookup of the system's roots once authorities are added,
+            // so they are taken in here: banner images come from public hosts.
+            m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_tls.caCertificates());
         }
     }
+    m_systemRootsOnDemand = keepsSystemRootsOnDemand(m_tls);
 }
 
 QtHttpNetwork::~QtHttpNetwork() = default;

@@ -55,11 +55,15 @@ public:
     QNetworkAccessManager& manager() const { return m_manager; }
     const QSslConfiguration& tls() const { return m_tls; }
     const QtHttpOptions& options() const { return m_options; }
+    /// True when the system's roots are looked up as a handshake needs them; false when they were
+    /// all loaded up front (a Qt that cannot do both that and the CA file).
+    bool systemRootsOnDemand() const { return m_systemRootsOnDemand; }
 
 private:
     QNetworkAccessManager& m_manager;
     QtHttpOptions m_options;
     QSslConfiguration m_tls;
+    bool m_systemRootsOnDemand = false;
     std::string m_problem;
 };
 

@@ -121,15 +121,24 @@ TEST_F(QtTlsTest, PeerIsTrustedOnlyThroughTheCaFileAndOnlyForItsName) {
 
 TEST_F(QtTlsTest, CaFileIsAddedToTheSystemRootsNotInPlaceOfThem) {
     QNetworkAccessManager manager;
+    QtHttpNetwork plain(manager, {});
     QtHttpNetwork net(manager, QtHttpOptions{path("ca.pem"), 5000, 1 << 20});
-    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_TRUE(net.problem().empty()) << net.problem();
     const QList<QSslCertificate> ours = QSslCertificate::fromPath(QString::fromStdString(path("ca.pem")));
     ASSERT_EQ(ours.size(), 1);
     const QList<QSslCertificate> trusted = net.tls().caCertificates();
     EXPECT_TRUE(trusted.contains(ours[0]));
-    EXPECT_EQ(trusted.size(), system.size() + 1);
-    for (const auto& root : system) {
-        EXPECT_TRUE(trusted.contains(root));
+    // The CA file keeps the system's roots as they were: looked up as a handshake needs one
+    // (nothing parsed up front), or else all of them in the list beside ours.
+    EXPECT_EQ(net.systemRootsOnDemand(), plain.systemRootsOnDemand());
+    if (net.systemRootsOnDemand()) {
+        EXPECT_EQ(trusted.size(), 1);
+    } else {
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        EXPECT_EQ(trusted.size(), system.size() + 1);
+        for (const auto& root : system) {
+            EXPECT_TRUE(trusted.contains(root));
+        }
     }
     EXPECT_EQ(net.tls().peerVerifyMode(), QSslSocket::VerifyPeer);
 }
