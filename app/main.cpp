@@ -1,11 +1,14 @@
 // The Pluvenar app on a desktop or device: Qt window, real network, stores on disk.
 //
 //   pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH]
-//            [--screenshot FILE [--screenshot-size WxH]] [-h | --help]
+//            [--screenshot FILE [--screenshot-size WxH]] [--report-home] [-h | --help]
 //
 // The arguments are read before Qt starts, so --help needs no display.
 // With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
 // stage to FILE as a PNG, prints its path and exits.
+// With --report-home the app prints "started" on standard output once the application class has
+// been created (loading begins), and "home shown" once the window has painted the home screen
+// after loading (the start-up benchmark reads both).
 
 #include "app/assets/registry.h"
 #include "app/core/AppServices.h"
@@ -26,10 +29,12 @@
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -38,7 +43,7 @@
 namespace {
 
 const char* const kUsage = "usage: pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH] "
-                           "[--screenshot FILE [--screenshot-size WxH]] [-h | --help]\n";
+                           "[--screenshot FILE [--screenshot-size WxH]] [--report-home] [-h | --help]\n";
 
 // QGuiApplication's own options that take a value; it takes them out of the arguments once it
 // starts, after they have been read here.
@@ -54,6 +59,7 @@ struct Options {
     int width = 540, height = 960;
     std::string screenshot;
     int shotWidth = 1080, shotHeight = 1920;
+    bool reportHome = false;
 };
 
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -83,11 +89,39 @@ std::optional<Options> parseArgs(int argc, char** argv) {
         else if (a == "--screenshot-size") {
             if (!parseSize(value(), o.shotWidth, o.shotHeight))
                 return std::nullopt;
-        } else if (a.rfind("-", 0) == 0)
+        } else if (a == "--report-home")
+            o.reportHome = true;
+        else if (a.rfind("-", 0) == 0)
             return std::nullopt;
     }
     return o;
 }
+
+// Says "home shown" once, right after the first paint that has the home screen revealed.
+class HomeShownReporter : public QObject {
+public:
+    HomeShownReporter(QWindow& window, std::function<bool()> revealed)
+        : m_window(window)
+        , m_revealed(std::move(revealed)) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        const bool paints = e->type() == QEvent::UpdateRequest || e->type() == QEvent::Expose;
+        if (!m_done && target == &m_window && paints && m_revealed()) {
+            m_done = true;
+            // Runs once this event, the paint, has been handled.
+            QTimer::singleShot(0, [] {
+                std::cout << "home shown" << std::endl;
+            });
+        }
+        return false;
+    }
+
+private:
+    QWindow& m_window;
+    std::function<bool()> m_revealed;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -163,6 +197,8 @@ int main(int argc, char** argv) {
     window.resize(options->width, options->height);
     window.setTitle("Pluvenar");
     app::Pluvenar* application = app::Pluvenar::start(rt, context);
+    if (options->reportHome)
+        std::cout << "started" << std::endl;
 
     int exitCode = 0;
     QTimer watcher;
@@ -191,6 +227,9 @@ int main(int argc, char** argv) {
         });
         watcher.start();
     }
+    HomeShownReporter reporter(window, [application] { return !application->displayLoading; });
+    if (options->reportHome)
+        window.installEventFilter(&reporter);
     window.show();
     int rc = qapp.exec();
     return options->screenshot.empty() ? rc : exitCode;
