@@ -73,31 +73,52 @@ struct Request {
 
 QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options)
     : m_manager(manager)
-    , m_options(std::move(options))
-    , m_tls(QSslConfiguration::defaultConfiguration()) {
+    , m_options(std::move(options)) {
     if (m_options.timeoutMs <= 0) {
         m_options.timeoutMs = 30000;
     }
     if (m_options.maxReplyBytes <= 0) {
         m_options.maxReplyBytes = 16 * 1024 * 1024;
     }
-    // Always verify the peer, whatever the process-wide default says.
-    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    const bool onDemand = keepsSystemRootsOnDemand(m_tls);
+    // Only a look at the file here: the TLS library loads at the first use of its settings, so
+    // that a cold start does not wait 10 ms for it before the first screen.
     if (!m_options.caFile.empty()) {
-        const QString path = QString::fromStdString(m_options.caFile);
-        QFile file(path);
+        QFile file(QString::fromStdString(m_options.caFile));
         if (!file.open(QIODevice::ReadOnly)) {
             m_problem = "CA file cannot be read: " + m_options.caFile;
-        } else if (!m_tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
+        } else if (!file.readAll().contains("-----BEGIN CERTIFICATE-----")) {
             m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
-        } else if (onDemand && !keepsSystemRootsOnDemand(m_tls)) {
-            // This Qt drops the on-demand lookup of the system's roots once authorities are added,
-            // so they are taken in here: banner images come from public hosts.
-            m_tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + m_tls.caCertificates());
         }
     }
-    m_systemRootsOnDemand = keepsSystemRootsOnDemand(m_tls);
+}
+
+const QSslConfiguration& QtHttpNetwork::tls() const {
+    if (m_tls) {
+        return *m_tls;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Always verify the peer, whatever the process-wide default says.
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const bool onDemand = keepsSystemRootsOnDemand(tls);
+    if (!m_options.caFile.empty() && m_problem.empty()) {
+        const QString path = QString::fromStdString(m_options.caFile);
+        if (!tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
+            // Its authority is then trusted nowhere: peers that need it fail to verify.
+            m_problem = "CA file holds no readable PEM certificate: " + m_options.caFile;
+        } else if (onDemand && !keepsSystemRootsOnDemand(tls)) {
+            // This Qt drops the on-demand lookup of the system's roots once authorities are added,
+            // so they are taken in here: banner images come from public hosts.
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + tls.caCertificates());
+        }
+    }
+    m_systemRootsOnDemand = keepsSystemRootsOnDemand(tls);
+    m_tls = std::move(tls);
+    return *m_tls;
+}
+
+bool QtHttpNetwork::systemRootsOnDemand() const {
+    tls();
+    return m_systemRootsOnDemand;
 }
 
 QtHttpNetwork::~QtHttpNetwork() = default;

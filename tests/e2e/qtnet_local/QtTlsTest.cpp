@@ -58,6 +58,8 @@ protected:
             }
         }
         std::ofstream(s_dir / "not.pem") << "no certificate here\n";
+        std::ofstream(s_dir / "broken.pem") << "-----BEGIN CERTIFICATE-----\nnot base64 at all\n"
+                                               "-----END CERTIFICATE-----\n";
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -150,6 +152,19 @@ TEST_F(QtTlsTest, UnusableCaFileIsReported) {
         QtHttpNetwork net(manager, QtHttpOptions{file, 5000, 1 << 20});
         EXPECT_FALSE(net.problem().empty());
     }
+}
+
+// The file is only looked at when the network is made; a certificate found unreadable when the
+// TLS settings are first made is reported then, and its authority is trusted nowhere.
+TEST_F(QtTlsTest, UnreadableCertificateInTheCaFileFailsItsPeers) {
+    auto good = serve("srv.pem", "srv.key");
+    QNetworkAccessManager manager;
+    QtHttpNetwork net(manager, QtHttpOptions{path("broken.pem"), 5000, 1 << 20});
+    auto client = net.createClient();
+    const auto heard = fetch(*client, good->url("/hello"), {{"X-key", "secret"}});
+    EXPECT_FALSE(heard->reply.ok);
+    EXPECT_EQ(heard->reply.error, HttpError::Tls);
+    EXPECT_FALSE(net.problem().empty());
 }
 
 } // namespace
