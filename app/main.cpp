@@ -6,9 +6,9 @@
 // The arguments are read before Qt starts, so --help needs no display.
 // With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
 // stage to FILE as a PNG, prints its path and exits.
-// With --report-home the app prints "started" on standard output once the application class has
-// been created (loading begins), and "home shown" once the window has painted the home screen
-// after loading (the start-up benchmark reads both).
+// With --report-home the app prints "started" on standard output when the window's clock starts,
+// right before the application class is made and loading begins, and "home shown" once the window
+// has painted the home screen after loading (the start-up benchmark reads both).
 
 #include "app/assets/registry.h"
 #include "app/core/AppServices.h"
@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -135,6 +136,10 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    // The drawn clips are read on a second thread while Qt, the settings and the TLS set-up start
+    // on this one: none of them needs another.
+    std::future<pv::AssetLibrary> clipsRead = std::async(
+        std::launch::async, [folder = options->assets] { return pv::AssetLibrary::loadFolder(folder); });
     pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     QCoreApplication::setApplicationName("pluvenar");
@@ -148,10 +153,6 @@ int main(int argc, char** argv) {
     }
     const pv::settings::Settings& settings = loaded.settings();
 
-    pv::AssetLibrary assets = pv::AssetLibrary::loadFolder(options->assets);
-    pv::qt::QtDisplayBackend backend;
-    pv::Runtime rt(backend, assets);
-
     QNetworkAccessManager manager;
     pv::qt::QtHttpOptions httpOptions;
     httpOptions.caFile = settings.caFile;
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
         std::cerr << "pluvenar: " << network.problem() << "\n";
         return 1;
     }
+
+    pv::AssetLibrary assets = clipsRead.get();
+    pv::qt::QtDisplayBackend backend;
+    pv::Runtime rt(backend, assets);
 
     std::filesystem::path dataDir =
         options->data.empty()
@@ -196,9 +201,9 @@ int main(int argc, char** argv) {
     pv::qt::StageWindow window(rt, backend);
     window.resize(options->width, options->height);
     window.setTitle("Pluvenar");
-    app::Pluvenar* application = app::Pluvenar::start(rt, context);
     if (options->reportHome)
         std::cout << "started" << std::endl;
+    app::Pluvenar* application = app::Pluvenar::start(rt, context);
 
     int exitCode = 0;
     QTimer watcher;

@@ -1,7 +1,9 @@
 // Process start to the home screen shown: the real app process, offscreen, against the stand-in
 // service over HTTPS, a new install each run. Beside it, the floor that no faster start can pass:
-// the time to the application class's creation (Qt, settings, drawn clips, HTTP set-up) plus the
-// loading clip's fixed play, that is the gate's first 100 ms tick and the clip's closing frames.
+// the time until the window's clock starts and the application class is made (Qt, settings,
+// drawn clips) plus the loading clip's fixed play, that is the gate's first 100 ms tick and the
+// clip's closing frames. What lies above the floor is the frame loop's and the paint's own
+// latency (up to a frame each) and whatever of the catalogue chain is late for the gate.
 //
 //   pv_bench_start [--runs N]      (15 runs by default; prints medians, min and max)
 #include "ServiceProcess.h"
@@ -33,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 using pv::service::testing::ServiceProcess;
 
 struct Run {
-    double startedMs = 0; // spawn to the application class created
+    double startedMs = 0; // spawn to the window's clock started, the application class next
     double homeMs = 0;    // spawn to the home screen painted after loading
 };
 
@@ -163,7 +165,8 @@ int main(int argc, char** argv) {
     const Spread h = spread(home);
     const double fixed = fixedPlayMs();
     std::printf("process start to the home screen shown, %d runs (median, min-max):\n", runs);
-    std::printf("  to loading begun        %7.1f ms  (%.1f-%.1f)\n", s.median, s.min, s.max);
+    std::printf("  to loading begun        %7.1f ms  (%.1f-%.1f; window clock started)\n", s.median, s.min,
+                s.max);
     std::printf("  to the home screen      %7.1f ms  (%.1f-%.1f)\n", h.median, h.min, h.max);
     std::printf("  fixed play of the clip  %7.1f ms  (first gate tick and closing frames)\n", fixed);
     std::printf("  floor                   %7.1f ms  (loading begun + fixed play)\n", s.median + fixed);
