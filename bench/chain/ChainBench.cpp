@@ -9,7 +9,8 @@
 //
 // Prints the times per chain, the ratios, and `chain_vs_curl` and `chain_setup_vs_curl` lines.
 //
-//   pv_bench_chain [--benchmark_min_time=2]
+//   pv_bench_chain [--benchmark_min_time=2] [--benchmark_repetitions=5
+//                  --benchmark_enable_random_interleaving=true]
 //   pv_bench_chain --cold-chain SETTINGS_FILE     (the child of the set-up measure)
 #include "ServiceProcess.h"
 
@@ -24,6 +25,7 @@
 #include <QTimer>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -274,12 +276,24 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                samples[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times; // milliseconds per chain
+    // Milliseconds per chain: the median over the repetitions (--benchmark_repetitions; with
+    // --benchmark_enable_random_interleaving they alternate, so that a busy moment of the machine
+    // falls on both sides of a ratio).
+    std::map<std::string, double> times() const {
+        std::map<std::string, double> out;
+        for (auto [name, v] : samples) {
+            std::sort(v.begin(), v.end());
+            const std::size_t n = v.size();
+            out[name] = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        }
+        return out;
+    }
+    std::map<std::string, std::vector<double>> samples;
 };
 
 bool writeCurlConfig(const std::string& path) {
@@ -330,7 +344,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& t = reporter.times;
+    const auto t = reporter.times();
     std::printf("\nfourteen catalogue requests on one connection, new connection per chain:\n");
     for (const auto& [name, ms] : t) {
         std::printf("  %-28s %8.2f ms\n", name.c_str(), ms);
