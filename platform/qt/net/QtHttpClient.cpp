@@ -99,19 +99,22 @@ const QSslConfiguration& QtHttpNetwork::tls() const {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Always verify the peer, whatever the process-wide default says.
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // A new configuration always looks roots up on demand; if equality does not show it, this Qt
+    // cannot tell, and the roots are taken in below as if it had dropped the lookup.
+    const bool telling = keepsSystemRootsOnDemand(QSslConfiguration());
     const bool onDemand = keepsSystemRootsOnDemand(tls);
     if (!m_options.caFile.empty() && m_problem.empty()) {
         const QString path = QString::fromStdString(m_options.caFile);
         if (!tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
             // Its authority is then trusted nowhere: peers that need it fail to verify.
             m_problem = "CA file holds no readable PEM certificate: " + m_options.caFile;
-        } else if (onDemand && !keepsSystemRootsOnDemand(tls)) {
+        } else if (!telling || (onDemand && !keepsSystemRootsOnDemand(tls))) {
             // This Qt drops the on-demand lookup of the system's roots once authorities are added,
             // so they are taken in here: banner images come from public hosts.
             tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + tls.caCertificates());
         }
     }
-    m_systemRootsOnDemand = keepsSystemRootsOnDemand(tls);
+    m_systemRootsOnDemand = telling && keepsSystemRootsOnDemand(tls);
     m_tls = std::move(tls);
     return *m_tls;
 }
