@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QTimer>
+#include <QtGlobal>
 #include <QUrl>
 
 #include <utility>
@@ -108,6 +109,7 @@ const QSslConfiguration& QtHttpNetwork::tls() const {
         if (!tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
             // Its authority is then trusted nowhere: peers that need it fail to verify.
             m_problem = "CA file holds no readable PEM certificate: " + m_options.caFile;
+            qWarning("%s", m_problem.c_str());
         } else if (!telling || (onDemand && !keepsSystemRootsOnDemand(tls))) {
             // This Qt drops the on-demand lookup of the system's roots once authorities are added,
             // so they are taken in here: banner images come from public hosts.
