@@ -111,9 +111,7 @@ protected:
         if (!m_done && target == &m_window && paints && m_revealed()) {
             m_done = true;
             // Runs once this event, the paint, has been handled.
-            QTimer::singleShot(0, [] {
-                std::cout << "home shown" << std::endl;
-            });
+            QTimer::singleShot(0, [] { std::cout << "home shown" << std::endl; });
         }
         return false;
     }

@@ -115,8 +115,8 @@ int coldChain(const char* settingsPath) {
         return 3;
     }
     auto client = network.createClient();
-    const bool ok = runChain(*client, "https://" + settings.value("serviceHost", ""),
-                             settings.value("accessKey", ""));
+    const bool ok =
+        runChain(*client, "https://" + settings.value("serviceHost", ""), settings.value("accessKey", ""));
     return ok ? 0 : 1;
 }
 
@@ -248,7 +248,8 @@ BENCHMARK(BM_ChainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ChainCurlTransfers(benchmark::State& state) {
     resetStats();
     for (auto _ : state) {
-        const auto out = runToEnd("curl", {"curl", "--config", g_curlConfig, "--write-out", "%{time_total}\\n"});
+        const auto out =
+            runToEnd("curl", {"curl", "--config", g_curlConfig, "--write-out", "%{time_total}\\n"});
         if (!out) {
             state.SkipWithError("curl failed");
             return;

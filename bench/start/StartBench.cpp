@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -45,8 +45,8 @@ double msSince(Clock::time_point t0) {
 
 // One launch on a new data folder; nullopt when the app did not show its home screen in 60 s.
 std::optional<Run> launch(const ServiceProcess& service, const std::string& dataDir) {
-    std::vector<std::string> args = {PV_APP_EXECUTABLE, "--settings", service.settingsFile(), "--data",
-                                     dataDir, "--report-home"};
+    std::vector<std::string> args = {PV_APP_EXECUTABLE, "--settings", service.settingsFile(),
+                                     "--data",          dataDir,      "--report-home"};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

@@ -10,8 +10,8 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QTimer>
-#include <QtGlobal>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <utility>
 
