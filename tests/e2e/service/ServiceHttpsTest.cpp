@@ -56,12 +56,24 @@ TEST_F(ServiceHttps, AnswersWithTheKey) {
     auto res = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
     const auto brands = nlohmann::json::parse(res->body);
     ASSERT_TRUE(brands.is_array());
     ASSERT_FALSE(brands.empty());
     EXPECT_TRUE(brands[0].contains("name"));
     EXPECT_TRUE(brands[0].contains("id"));
+}
+
+// The app's network stack asks for brotli; the service's replies come as they are, so that the
+// service's own compressing stays out of every timing of the app.
+TEST_F(ServiceHttps, RepliesComeUncompressedWhateverTheClientAccepts) {
+    auto headers = keyed(service());
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    auto res = client()->Get(ServiceProcess::apiPath("list_calibers=1").c_str(), headers);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(res->has_header("Content-Encoding"));
+    EXPECT_TRUE(nlohmann::json::parse(res->body).is_array());
 }
 
 TEST_F(ServiceHttps, WithoutTheKeyAJsonError) {
