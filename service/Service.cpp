@@ -524,6 +524,7 @@ void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& re
     entry["family"] = family;
     entry["keyOk"] = keyOk;
     entry["keyHeader"] = req.has_header("X-key");
+    entry["host"] = req.get_header_value("Host");
     if (query.has("pw")) {
         entry["passOk"] = constantTimeEquals(query.valueOr("pw", ""), credentials.pass);
     }
@@ -557,6 +558,7 @@ void Service::Impl::routeHttps(httplib::SSLServer& server) {
         entry["path"] = req.path;
         entry["query"] = redactQuery(rawQueryOf(req));
         entry["keyHeader"] = req.has_header("X-key");
+        entry["host"] = req.get_header_value("Host");
         entry["status"] = res.status;
         requestLog.write(entry);
     });
@@ -697,6 +699,7 @@ void Service::Impl::routeHttp() {
         entry["query"] = redactQuery(rawQueryOf(req));
         // Whether the access key came along, never the key itself.
         entry["keyHeader"] = req.has_header("X-key");
+        entry["host"] = req.get_header_value("Host");
         entry["status"] = res.status;
         requestLog.write(entry);
     });
