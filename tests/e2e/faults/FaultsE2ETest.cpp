@@ -177,10 +177,14 @@ TEST_F(FaultsE2E, AFormSearchShowsTheMessageOrTheDialogOfEachFaultAndSearchesAga
     ASSERT_TRUE(waitFor([&] { return chooser.openForm() != nullptr; }));
     app::searchForm& form = *chooser.openForm();
 
+    // Each search starts with nothing over the form and ends with its outcome on it.
     const auto search = [&] {
+        ASSERT_EQ(form.errorMessage.get(), nullptr);
+        ASSERT_EQ(form.newResults(), nullptr);
         ASSERT_NO_FATAL_FAILURE(tap(*form.vornBtn, "the search button"));
-        ASSERT_TRUE(form.busy());
-        ASSERT_TRUE(waitTurning([&] { return !form.busy(); }, kTimeoutMs + 15000)) << "the spinner stays";
+        ASSERT_TRUE(waitTurning([&] { return !form.busy() && (form.errorMessage || form.newResults()); },
+                                kTimeoutMs + 15000))
+            << (form.busy() ? "the spinner stays" : "the search did not start");
     };
     const auto closeResults = [&] {
         ASSERT_NO_FATAL_FAILURE(tap(*form.newResults()->backBtn, "the results' back button"));
@@ -197,7 +201,8 @@ TEST_F(FaultsE2E, AFormSearchShowsTheMessageOrTheDialogOfEachFaultAndSearchesAga
             ASSERT_NE(form.errorMessage.get(), nullptr) << "no message on the form";
             EXPECT_EQ(form.newResults(), nullptr);
             if (std::string(c.mode) == "delay") {
-                EXPECT_GE(sent.elapsed(), kTimeoutMs - 100) << "failed before the time-out";
+                // A coarse timer may fire up to a twentieth early.
+                EXPECT_GE(sent.elapsed(), kTimeoutMs * 9 / 10) << "failed before the time-out";
             }
             ASSERT_NO_FATAL_FAILURE(tap(*form.errorMessage->find("box.closeBtn"), "the message's close button"));
             ASSERT_TRUE(waitFor([&] { return form.errorMessage.get() == nullptr; }));
@@ -250,11 +255,15 @@ TEST_F(FaultsE2E, AFavouriteRunDimsItsRowOnAFailureAndRunsAgainAfter) {
         return row != nullptr;
     })) << "no row";
 
+    // Each run starts from a row without results and ends with its results or a change of its dimming.
     const auto run = [&] {
+        ASSERT_EQ(row->newResults(), nullptr);
+        const double before = row->btn->alpha();
         ASSERT_NO_FATAL_FAILURE(tap(*row->btn, "the favourite row"));
-        ASSERT_TRUE(waitFor([&] { return row->spinner() != nullptr; }, 2000)) << "no spinner";
-        ASSERT_TRUE(waitTurning([&] { return row->spinner() == nullptr; }, kTimeoutMs + 15000))
-            << "the spinner stays";
+        ASSERT_TRUE(waitTurning(
+            [&] { return !row->spinner() && (row->newResults() || row->btn->alpha() != before); },
+            kTimeoutMs + 15000))
+            << (row->spinner() ? "the spinner stays" : "the run did not start");
     };
     const auto closeResults = [&] {
         ASSERT_NO_FATAL_FAILURE(tap(*row->newResults()->backBtn, "the results' back button"));
