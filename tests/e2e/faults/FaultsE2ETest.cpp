@@ -97,6 +97,16 @@ protected:
         }) && !waitFor([] { return false; }, 500);
     }
 
+    /// Opens the handgun form through the ammunition tile and the chooser.
+    app::searchForm* openHandgunForm() {
+        tap(*home().find("ammoBtn"), "the ammunition tile");
+        if (!waitFor([&] { return home().ammoSelectScreen.get() != nullptr; }))
+            return nullptr;
+        auto& chooser = dynamic_cast<app::formChooser&>(*home().ammoSelectScreen.get());
+        tap(*chooser.find("handgun"), "the handgun button");
+        return waitFor([&] { return chooser.openForm() != nullptr; }) ? chooser.openForm() : nullptr;
+    }
+
     static int rowsOf(app::resultsScreen& results) {
         int n = 0;
         pv::Container* box = results.resultsPane ? results.resultsPane->myBox : nullptr;
@@ -166,16 +176,41 @@ TEST_F(CatalogueFaults, EachFaultStopsTheChainAtItsRequestAndTheRetryRunsAgain) 
     EXPECT_TRUE(waitFor([&] { return home().ammoSelectScreen.get() != nullptr; }));
 }
 
+// A valid 10 MB list of brands at start-up: loading ends, and the brand picker opens with its
+// first rows, without holding the app up.
+class LargeCatalogue : public FaultsE2E {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.control("/control/fault?family=list_mfg_ids&mode=large&arg=10").value("ok", false));
+        FaultsE2E::SetUp();
+    }
+};
+
+TEST_F(LargeCatalogue, AValid10MbListLeavesItsPickerUsable) {
+    ASSERT_TRUE(loaded());
+    EXPECT_EQ(application->loaderCounter, 14);
+    const size_t brands = app::startScreen::catalog.brandsArray.size();
+    EXPECT_GT(brands, 10000u);
+    app::searchForm* form = openHandgunForm();
+    ASSERT_NE(form, nullptr);
+    longestTurnMs = 0;
+    QElapsedTimer opening;
+    opening.start();
+    const std::string brand = pick(*form, "brandBtn", [](const app::listRow& r, int) { return r.btnName != "ANY"; });
+    std::cout << "[ measure ] brand picker of " << brands << " brands: a row picked after " << opening.elapsed()
+              << " ms, longest turn " << longestTurnMs << " ms\n";
+    EXPECT_FALSE(brand.empty());
+    EXPECT_LE(longestTurnMs, kLongestTurnMs) << "the picker held the app up";
+    ASSERT_TRUE(waitFor([&] { return form->shownText("brandBtn") == brand; }));
+}
+
 // A form search: a failure puts the message on the form, "[]" the no-results dialog over empty
 // results, "[ ]" empty results alone.
 TEST_F(FaultsE2E, AFormSearchShowsTheMessageOrTheDialogOfEachFaultAndSearchesAgainAfter) {
     ASSERT_TRUE(loaded());
-    ASSERT_NO_FATAL_FAILURE(tap(*home().find("ammoBtn"), "the ammunition tile"));
-    ASSERT_TRUE(waitFor([&] { return home().ammoSelectScreen.get() != nullptr; }));
-    auto& chooser = dynamic_cast<app::formChooser&>(*home().ammoSelectScreen.get());
-    ASSERT_NO_FATAL_FAILURE(tap(*chooser.find("handgun"), "the handgun button"));
-    ASSERT_TRUE(waitFor([&] { return chooser.openForm() != nullptr; }));
-    app::searchForm& form = *chooser.openForm();
+    app::searchForm* opened = openHandgunForm();
+    ASSERT_NE(opened, nullptr);
+    app::searchForm& form = *opened;
 
     // Each search starts with nothing over the form and ends with its outcome on it.
     const auto search = [&] {
