@@ -26,8 +26,13 @@ using V = pv::json::Value;
 
 // Short enough to wait out in a test; the product's own default stays as it is.
 constexpr int kTimeoutMs = 2500;
-// The longest a turn of the event loop may take: a 10 MB reply is parsed in one turn.
-constexpr qint64 kLongestTurnMs = 4000;
+// The longest a turn of the event loop may take: a 10 MB reply is parsed in one turn (about half
+// a second here; the sanitizers make it some times slower).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kLongestTurnMs = 8000;
+#else
+constexpr qint64 kLongestTurnMs = 2000;
+#endif
 
 enum class shown { failure, noResults, noRows, offers };
 
