@@ -18,8 +18,7 @@ const ModeInfo kModes[] = {
     {"refused", FaultMode::Refused, 0}, {"close", FaultMode::Close, 0}, {"closed", FaultMode::Close, 0},
     {"cut", FaultMode::Cut, 0},         {"html", FaultMode::Html, 0},   {"delay", FaultMode::Delay, 1000},
     {"empty", FaultMode::Empty, 0},     {"blank", FaultMode::Blank, 0}, {"invalid", FaultMode::Invalid, 0},
-    {"large", FaultMode::Large, 40},    {"error", FaultMode::Error, 0},
-    {"badcert", FaultMode::BadCert, 0},
+    {"large", FaultMode::Large, 40},    {"error", FaultMode::Error, 0}, {"badcert", FaultMode::BadCert, 0},
 };
 
 bool parseLong(std::string_view text, long& out) {

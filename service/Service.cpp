@@ -251,8 +251,9 @@ void Service::Impl::configure(httplib::Server& server, int keepAliveSeconds) {
 }
 
 bool Service::Impl::startHttps(int wanted, bool stranger, std::string& error) {
-    auto server = std::make_unique<httplib::SSLServer>(stranger ? tls.strangerCert.c_str() : tls.serverCert.c_str(),
-                                                       stranger ? tls.strangerKey.c_str() : tls.serverKey.c_str());
+    auto server =
+        std::make_unique<httplib::SSLServer>(stranger ? tls.strangerCert.c_str() : tls.serverCert.c_str(),
+                                             stranger ? tls.strangerKey.c_str() : tls.serverKey.c_str());
     if (!server->is_valid()) {
         error = "cannot load the server certificate";
         return false;

@@ -180,7 +180,7 @@ bool issueServerCertificate(X509* caCert, EVP_PKEY* caKey, const std::string& ce
 } // namespace
 
 TlsFiles tlsFilesIn(const std::string& dir) {
-    return {dir + "/ca.pem",         dir + "/ca-key.pem",          dir + "/server.pem",
+    return {dir + "/ca.pem",         dir + "/ca-key.pem",   dir + "/server.pem",
             dir + "/server-key.pem", dir + "/stranger.pem", dir + "/stranger-key.pem"};
 }
 

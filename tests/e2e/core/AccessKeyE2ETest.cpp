@@ -232,9 +232,9 @@ TEST_F(AccessKeyE2E, TheKeyGoesOnlyToTheServiceOverTlsAndNowhereElse) {
     const auto& catalog = app::startScreen::catalog;
     ASSERT_FALSE(catalog.handgunAmmoCalibersArray.empty());
     ASSERT_FALSE(catalog.bulletCalibersArray.empty());
-    for (const char* clip : {"rifleSearchForm", "rimfireSearchForm", "shotgunSearchForm", "gunsSearchForm",
-                             "magsSearchForm", "brassSearchForm", "powdersSearchForm", "primersSearchForm",
-                             "miscSearchForm"})
+    for (const char* clip :
+         {"rifleSearchForm", "rimfireSearchForm", "shotgunSearchForm", "gunsSearchForm", "magsSearchForm",
+          "brassSearchForm", "powdersSearchForm", "primersSearchForm", "miscSearchForm"})
         ASSERT_NO_FATAL_FAILURE(searchWith(clip));
     ASSERT_NO_FATAL_FAILURE(searchWith("handgunSearchForm", catalog.handgunAmmoCalibersArray.front()));
     ASSERT_NO_FATAL_FAILURE(searchWith("bulletSearchForm", catalog.bulletCalibersArray.front()));
@@ -280,7 +280,8 @@ TEST_F(AccessKeyE2E, TheKeyGoesOnlyToTheServiceOverTlsAndNowhereElse) {
     auto* tab = dynamic_cast<app::quickVornTab*>(statics::quickVornWindow.get());
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(waitFor([&] { return tab->myBox->numChildren() > app::quickVornTab::drawnBoxChildren; }));
-    auto* quick = dynamic_cast<app::favBarWithLP*>(tab->myBox->getChildAt(app::quickVornTab::drawnBoxChildren));
+    auto* quick =
+        dynamic_cast<app::favBarWithLP*>(tab->myBox->getChildAt(app::quickVornTab::drawnBoxChildren));
     ASSERT_NE(quick, nullptr);
     statics::favDiff = 0;
     quick->loadSearch();
@@ -377,8 +378,8 @@ TEST(AccessKeyApp, TheAppWritesAndPrintsNothingThatHoldsTheKey) {
         ::setenv("XDG_STATE_HOME", (tmp.path / "state").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", (tmp.path / "run").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(PV_APP_EXECUTABLE, PV_APP_EXECUTABLE, "--settings", service.settingsFile().c_str(), "--screenshot",
-                shot.c_str(), static_cast<char*>(nullptr));
+        ::execl(PV_APP_EXECUTABLE, PV_APP_EXECUTABLE, "--settings", service.settingsFile().c_str(),
+                "--screenshot", shot.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;

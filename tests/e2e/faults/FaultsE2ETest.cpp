@@ -64,8 +64,8 @@ protected:
 
     /// Puts the fault on the family's requests, or on every request.
     void setFault(const faultCase& c, const std::string& family) {
-        std::string path = "/control/fault?family=" + std::string(c.everyRequest ? "all" : family) +
-                           "&mode=" + c.mode;
+        std::string path =
+            "/control/fault?family=" + std::string(c.everyRequest ? "all" : family) + "&mode=" + c.mode;
         if (*c.arg)
             path += std::string("&arg=") + c.arg;
         ASSERT_TRUE(service.control(path).value("ok", false)) << path;
@@ -95,11 +95,12 @@ protected:
         if (!waitFor([&] { return !application->displayLoading; }, 30000))
             return false;
         return waitFor([&] {
-            for (const auto& entry : requestLog())
-                if (entry.value("family", "") == "list_ads")
-                    return true;
-            return false;
-        }) && !waitFor([] { return false; }, 500);
+                   for (const auto& entry : requestLog())
+                       if (entry.value("family", "") == "list_ads")
+                           return true;
+                   return false;
+               }) &&
+               !waitFor([] { return false; }, 500);
     }
 
     /// Opens the handgun form through the ammunition tile and the chooser.
@@ -147,7 +148,8 @@ TEST_F(CatalogueFaults, EachFaultStopsTheChainAtItsRequestAndTheRetryRunsAgain) 
             setFault(c, "list_mfg_ids");
             // A reply the chain takes (step 3) is met by a failure further on (step 12).
             if (c.outcome != shown::failure) {
-                ASSERT_TRUE(service.control("/control/fault?family=list_grains&mode=html").value("ok", false));
+                ASSERT_TRUE(
+                    service.control("/control/fault?family=list_grains&mode=html").value("ok", false));
             }
             application->showTry()->find("tryBtn")->click();
             EXPECT_FALSE(application->tryAgainUp());
@@ -186,7 +188,8 @@ TEST_F(CatalogueFaults, EachFaultStopsTheChainAtItsRequestAndTheRetryRunsAgain) 
 class LargeCatalogue : public FaultsE2E {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service.control("/control/fault?family=list_mfg_ids&mode=large&arg=10").value("ok", false));
+        ASSERT_TRUE(
+            service.control("/control/fault?family=list_mfg_ids&mode=large&arg=10").value("ok", false));
         FaultsE2E::SetUp();
     }
 };
@@ -201,9 +204,10 @@ TEST_F(LargeCatalogue, AValid10MbListLeavesItsPickerUsable) {
     longestTurnMs = 0;
     QElapsedTimer opening;
     opening.start();
-    const std::string brand = pick(*form, "brandBtn", [](const app::listRow& r, int) { return r.btnName != "ANY"; });
-    std::cout << "[ measure ] brand picker of " << brands << " brands: a row picked after " << opening.elapsed()
-              << " ms, longest turn " << longestTurnMs << " ms\n";
+    const std::string brand =
+        pick(*form, "brandBtn", [](const app::listRow& r, int) { return r.btnName != "ANY"; });
+    std::cout << "[ measure ] brand picker of " << brands << " brands: a row picked after "
+              << opening.elapsed() << " ms, longest turn " << longestTurnMs << " ms\n";
     EXPECT_FALSE(brand.empty());
     EXPECT_LE(longestTurnMs, kLongestTurnMs) << "the picker held the app up";
     ASSERT_TRUE(waitFor([&] { return form->shownText("brandBtn") == brand; }));
@@ -244,7 +248,8 @@ TEST_F(FaultsE2E, AFormSearchShowsTheMessageOrTheDialogOfEachFaultAndSearchesAga
                 // A coarse timer may fire up to a twentieth early.
                 EXPECT_GE(sent.elapsed(), kTimeoutMs * 9 / 10) << "failed before the time-out";
             }
-            ASSERT_NO_FATAL_FAILURE(tap(*form.errorMessage->find("box.closeBtn"), "the message's close button"));
+            ASSERT_NO_FATAL_FAILURE(
+                tap(*form.errorMessage->find("box.closeBtn"), "the message's close button"));
             ASSERT_TRUE(waitFor([&] { return form.errorMessage.get() == nullptr; }));
             break;
         case shown::noResults:
@@ -300,9 +305,9 @@ TEST_F(FaultsE2E, AFavouriteRunDimsItsRowOnAFailureAndRunsAgainAfter) {
         ASSERT_EQ(row->newResults(), nullptr);
         const double before = row->btn->alpha();
         ASSERT_NO_FATAL_FAILURE(tap(*row->btn, "the favourite row"));
-        ASSERT_TRUE(waitTurning(
-            [&] { return !row->spinner() && (row->newResults() || row->btn->alpha() != before); },
-            kTimeoutMs + 15000))
+        ASSERT_TRUE(
+            waitTurning([&] { return !row->spinner() && (row->newResults() || row->btn->alpha() != before); },
+                        kTimeoutMs + 15000))
             << (row->spinner() ? "the spinner stays" : "the run did not start");
     };
     const auto closeResults = [&] {
@@ -327,7 +332,8 @@ TEST_F(FaultsE2E, AFavouriteRunDimsItsRowOnAFailureAndRunsAgainAfter) {
                     notice = home().getChildAt(i);
             EXPECT_NE(notice, nullptr) << "no notice";
             // The notice closes the results after its time.
-            ASSERT_TRUE(waitTurning([&] { return row->newResults() == nullptr; }, app::favBar::noticeMs + 3000));
+            ASSERT_TRUE(
+                waitTurning([&] { return row->newResults() == nullptr; }, app::favBar::noticeMs + 3000));
             ASSERT_TRUE(waitFor([&] { return home().topmost()->name() != "searchError2"; }));
             break;
         case shown::noRows:
@@ -387,8 +393,8 @@ TEST_F(FaultsE2E, TheQuickSearchListShowsTheTabsOverlayOnAFailureAndFillsAgainAf
             EXPECT_FALSE(tab()->myBox->visible());
         } else {
             // The service has answered; the tab has had its turn at the reply.
-            ASSERT_TRUE(waitTurning([&] { return asked() > before && (c.outcome != shown::offers || rows() > 0); },
-                                    15000));
+            ASSERT_TRUE(waitTurning(
+                [&] { return asked() > before && (c.outcome != shown::offers || rows() > 0); }, 15000));
             waitTurning([] { return false; }, 500);
             EXPECT_FALSE(tab()->tryUp());
             EXPECT_EQ(rows(), c.outcome == shown::offers ? 15 : 0);

@@ -99,21 +99,28 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedStore,
     ::testing::Values(
         damageCase{"empty", [] { return std::string(); }, 0},
-        damageCase{"truncated", [] { return std::string(R"({"favArray":[)" + good + "," + good).substr(0, 40); }, 0},
+        damageCase{"truncated",
+                   [] { return std::string(R"({"favArray":[)" + good + "," + good).substr(0, 40); }, 0},
         damageCase{"a list in place of the object", [] { return "[" + good + "]"; }, 0},
         damageCase{"favArray a number", [] { return std::string(R"({"favArray":5})"); }, 0},
         damageCase{"favArray an object", [] { return R"({"favArray":{"0":)" + good + "}}"; }, 0},
-        damageCase{"entries of wrong types",
-                   [] { return R"({"favArray":[5,null,{"a":1},["x"],[1,2,3],["a","b",true],)" + good + "]}"; }, 1},
+        damageCase{
+            "entries of wrong types",
+            [] { return R"({"favArray":[5,null,{"a":1},["x"],[1,2,3],["a","b",true],)" + good + "]}"; }, 1},
         damageCase{"a 50 MB name",
-                   [] { return R"({"favArray":[[")" + std::string(50 << 20, 'a') + R"(","u","ammo"],)" + good + "]}"; },
+                   [] {
+                       return R"({"favArray":[[")" + std::string(50 << 20, 'a') + R"(","u","ammo"],)" + good +
+                              "]}";
+                   },
                    1},
         damageCase{"50 MB of favourites", [] { return manyFavourites(50 << 20); }, 999},
         damageCase{"nested a million deep",
-                   [] { return R"({"favArray":)" + repeated("[", 1000000) + repeated("]", 1000000) + "}"; }, 0},
-        damageCase{"70 MB, beyond any store",
-                   [] { return R"({"favArray":[)" + good + R"(],"pad":")" + std::string(70 << 20, ' ') + R"("})"; },
-                   0}),
+                   [] { return R"({"favArray":)" + repeated("[", 1000000) + repeated("]", 1000000) + "}"; },
+                   0},
+        damageCase{
+            "70 MB, beyond any store",
+            [] { return R"({"favArray":[)" + good + R"(],"pad":")" + std::string(70 << 20, ' ') + R"("})"; },
+            0}),
     [](const auto& info) {
         std::string n;
         for (char ch : std::string(info.param.name))

@@ -190,7 +190,8 @@ TEST_F(Picker, AListOfAnyLengthBuildsItsFirstRowsOnly) {
         const int before = w.backend.snapshotsTaken();
         const auto started = std::chrono::steady_clock::now();
         ASSERT_NO_FATAL_FAILURE(open(c.content));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_EQ(static_cast<size_t>(listing().numChildren() - 1), cap);
         EXPECT_EQ(static_cast<size_t>(w.backend.snapshotsTaken() - before), cap);
         EXPECT_EQ(labelOf(static_cast<int>(cap) - 1), c.last);

@@ -30,8 +30,8 @@ using app::favoriteStore;
 using Clock = std::chrono::steady_clock;
 
 favEntry numbered(long n) {
-    return {"fav " + std::to_string(n), "https://h.test/api/vesk.pl?find_ammo=1&gun=rifle&caliber_id=" + std::to_string(n),
-            "ammo"};
+    return {"fav " + std::to_string(n),
+            "https://h.test/api/vesk.pl?find_ammo=1&gun=rifle&caliber_id=" + std::to_string(n), "ammo"};
 }
 
 // What the app reads from the folder, as a fresh start does.
@@ -102,7 +102,8 @@ TEST(FavoriteSaveKill, AKilledSaveLeavesAFileThatLoadsWithTheOldOrTheNewList) {
         ASSERT_TRUE(awaitByte(child.progress, 30000)) << "the child did not start its save";
         const auto started = Clock::now();
         ASSERT_TRUE(awaitByte(child.progress, 30000)) << "the save did not end";
-        savesUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+        savesUs.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
         int status = 0;
         ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
         ::close(child.progress);

@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
     tell(fd);
     bool ok = false;
     if (op == "append") {
-        const app::favEntry entry{"fav " + arg, "https://h.test/api/vesk.pl?find_ammo=1&gun=rifle&caliber_id=" + arg,
-                                  "ammo"};
-        ok = favs.check(entry.url, entry.name).verdict == app::favoriteStore::verdict::ok && favs.append(entry);
+        const app::favEntry entry{
+            "fav " + arg, "https://h.test/api/vesk.pl?find_ammo=1&gun=rifle&caliber_id=" + arg, "ammo"};
+        ok = favs.check(entry.url, entry.name).verdict == app::favoriteStore::verdict::ok &&
+             favs.append(entry);
     } else if (op == "delete") {
         ok = favs.removeNamed(arg);
     }
