@@ -180,7 +180,9 @@ TEST_P(ServiceHttpsFault, ClientSees) {
         EXPECT_GE(res->body.size(), 40u * 1024 * 1024);
         const auto parsed = nlohmann::json::parse(res->body, nullptr, false);
         ASSERT_TRUE(parsed.is_array());
-        EXPECT_TRUE(parsed[0].contains("descr"));
+        // Brand records, as the family's own reply has them.
+        EXPECT_TRUE(parsed[0].contains("name") && parsed[0].contains("id")) << parsed[0].dump();
+        EXPECT_EQ(parsed.front(), parsed.back());
         break;
     }
     case Seen::Delayed:
@@ -217,6 +219,19 @@ TEST_F(ServiceHttps, RefusedForAllUntilReset) {
     ASSERT_TRUE(service().control("/control/reset").value("ok", false));
     auto back = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+}
+
+TEST_F(ServiceHttps, WrongCertificateForAllUntilReset) {
+    ASSERT_TRUE(service().control("/control/fault?family=all&mode=badcert").value("ok", false));
+    auto refused = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
+    ASSERT_FALSE(refused) << "a verifying client takes the stranger's certificate";
+    EXPECT_EQ(refused.error(), httplib::Error::SSLServerVerification);
+    EXPECT_TRUE(service().control("/control/fault?family=list_ads&mode=badcert").contains("error"));
+    EXPECT_TRUE(service().control("/control/fault?family=all&mode=badcert&count=1").contains("error"));
+    ASSERT_TRUE(service().control("/control/reset").value("ok", false));
+    auto back = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
+    ASSERT_TRUE(back) << httplib::to_string(back.error());
     EXPECT_EQ(back->status, 200);
 }
 
