@@ -258,7 +258,10 @@ bool Service::Impl::startHttps(int wanted, bool stranger, std::string& error) {
         error = "cannot load the server certificate";
         return false;
     }
-    configure(*server, 30);
+    // Short: the HTTP library waits out an idle connection's keep-alive before "all=refused" or
+    // "all=badcert" can take this side down, and a connection that opened without a request is
+    // not among those shut at once.
+    configure(*server, 2);
     routeHttps(*server);
     int bound = 0;
     if (wanted == 0) {

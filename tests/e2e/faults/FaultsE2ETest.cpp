@@ -68,9 +68,14 @@ protected:
             "/control/fault?family=" + std::string(c.everyRequest ? "all" : family) + "&mode=" + c.mode;
         if (*c.arg)
             path += std::string("&arg=") + c.arg;
-        ASSERT_TRUE(service.control(path).value("ok", false)) << path;
+        ASSERT_TRUE(controlOk(path)) << path;
     }
-    void lift() { ASSERT_TRUE(service.control("/control/reset").value("ok", false)); }
+    void lift() { ASSERT_TRUE(controlOk("/control/reset")) << "/control/reset"; }
+    /// Whether the service took the control request; no answer at all counts as a refusal.
+    bool controlOk(const std::string& path) {
+        const nlohmann::json reply = service.control(path);
+        return reply.is_object() && reply.value("ok", false);
+    }
 
     /// Waits as waitFor does, and checks that no turn of the event loop took too long meanwhile
     /// and that the app's clock went on with real time.
@@ -149,7 +154,7 @@ TEST_F(CatalogueFaults, EachFaultStopsTheChainAtItsRequestAndTheRetryRunsAgain) 
             // A reply the chain takes (step 3) is met by a failure further on (step 12).
             if (c.outcome != shown::failure) {
                 ASSERT_TRUE(
-                    service.control("/control/fault?family=list_grains&mode=html").value("ok", false));
+                    controlOk("/control/fault?family=list_grains&mode=html"));
             }
             application->showTry()->find("tryBtn")->click();
             EXPECT_FALSE(application->tryAgainUp());
@@ -189,7 +194,7 @@ class LargeCatalogue : public FaultsE2E {
 protected:
     void SetUp() override {
         ASSERT_TRUE(
-            service.control("/control/fault?family=list_mfg_ids&mode=large&arg=10").value("ok", false));
+            controlOk("/control/fault?family=list_mfg_ids&mode=large&arg=10"));
         FaultsE2E::SetUp();
     }
 };
