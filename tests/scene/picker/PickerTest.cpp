@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using app::listGlow;
@@ -163,6 +164,43 @@ TEST_F(Picker, SeveralSectionsStartWithAnyAndEachSectionStartsLight) {
         if (std::string(expected[i].kind) != "heading") {
             EXPECT_EQ(labelOf(i), expected[i].label);
         }
+    }
+}
+
+// A list from the service may be of any length: each opening builds and snapshots no more than
+// maxRows rows and headings, in list order, and takes about as long whatever the length.
+TEST_F(Picker, AListOfAnyLengthBuildsItsFirstRowsOnly) {
+    load();
+    constexpr size_t cap = app::listItems::maxRows;
+    V all = V::array({"All Calibers"});
+    for (int i = 0; i < 250000; ++i)
+        all.push_back("Caliber " + std::to_string(i));
+    const V popular = V::array({"Popular Calibers", "9mm Luger", "10mm Auto"});
+    struct listCase {
+        const char* name;
+        V content;
+        std::string last;
+    } cases[] = {
+        {"one section", longList(250000), "Item " + std::to_string(cap - 1)},
+        // ANY, two headings and the two popular rows come first.
+        {"sections", V::array({popular, all}), "Caliber " + std::to_string(cap - 6)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w.backend.snapshotsTaken();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(open(c.content));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(static_cast<size_t>(listing().numChildren() - 1), cap);
+        EXPECT_EQ(static_cast<size_t>(w.backend.snapshotsTaken() - before), cap);
+        EXPECT_EQ(labelOf(static_cast<int>(cap) - 1), c.last);
+        EXPECT_LT(seconds, 10);
+        const pv::Point cancel = centre(*window().cancelBtn());
+        w.scene().tap(cancel.x, cancel.y);
+        w.deliver();
+        ASSERT_TRUE(closed());
+        w.advance(1000);
     }
 }
 

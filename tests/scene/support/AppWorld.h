@@ -26,6 +26,9 @@ pv::settings::Settings testSettings();
 /// catalogue reads (groups, popular flags, inch marks, aliases, numbers).
 const std::vector<std::string>& catalogueReplies();
 
+/// The smallest PNG header the headless backend reads as an image of that size.
+std::string pngOfSize(uint32_t width, uint32_t height);
+
 /// The whole app on the headless backend, virtual time, scripted service replies, in-memory stores
 /// and recorders. Build it, adjust `services`/stores, then start().
 ///
@@ -36,6 +39,8 @@ const std::vector<std::string>& catalogueReplies();
 class AppWorld {
 public:
     AppWorld();
+    /// The app on other stores, such as files on disk (`stores` is then left unused).
+    explicit AppWorld(pv::store::StoreProvider& otherStores);
     ~AppWorld();
 
     void start();
