@@ -250,6 +250,9 @@ pv::Clip* startScreen::openScreen() const {
 }
 
 void startScreen::openLine(const lineTile& line) {
+    // The tiles take taps while they slide away, until they hide: one screen at a time.
+    if (openScreen())
+        return;
     if (line.page)
         m_ctx.track(line.page);
 
