@@ -192,13 +192,15 @@ std::string checkInvariants(scene::AppWorld& w) {
         out << "the home screen holds the closed screen " << describe(home->openScreen()) << "; ";
 
     // The layer flags say what is on the stage.
-    bool glowUp = false;
-    for (auto* glow : onStageOf<app::listGlow>(rt))
-        if (!app::listGlow::killMC)
-            glowUp = true, (void)glow;
-    bool anyGlow = !onStageOf<app::listGlow>(rt).empty();
-    if (app::listGlow::onStage && !anyGlow)
-        out << "listGlow.onStage with no picker window on the stage; ";
+    // A closed window waits off the screen (at x 2000) for its button's next tick.
+    bool glowUp = false, anyGlow = false;
+    for (auto* glow : onStageOf<app::listGlow>(rt)) {
+        anyGlow = true;
+        if (glow->x() < rt.stage().stageWidth())
+            glowUp = true;
+    }
+    if (app::listGlow::onStage && !glowUp)
+        out << "listGlow.onStage with no picker window up" << (anyGlow ? " (one closed)" : "") << "; ";
     if (!app::listGlow::onStage && glowUp)
         out << "a picker window is up but listGlow.onStage is false; ";
     const bool saveUp = !onStageOf<app::saveFavorite>(rt).empty();
