@@ -312,6 +312,53 @@ INSTANTIATE_TEST_SUITE_P(Tiles, HomeSecondTile,
                                            SecondTileCase{"gunsBtn", "ammoBtn"}, SecondTileCase{"reloadBtn", "gunsBtn"}),
                          [](const auto& info) { return info.param.name(); });
 
+// The favourites panel and a product-line screen are never open together: while one opens, the
+// other's controls still take taps for a moment.
+struct PanelOrScreenCase {
+    bool panelFirst;
+    std::string name() const { return panelFirst ? "PanelThenTile" : "TileThenPanel"; }
+    friend void PrintTo(const PanelOrScreenCase& c, std::ostream* os) { *os << c.name(); }
+};
+
+class HomePanelOrScreen : public Home, public ::testing::WithParamInterface<PanelOrScreenCase> {};
+
+TEST_P(HomePanelOrScreen, OnlyTheFirstOpens) {
+    load();
+    storeFavorites(threeFavorites());
+    auto tapTile = [&] {
+        pv::Rect b = part("ammoBtn").bounds(&w.rt().stage());
+        w.scene().tap(std::max(b.x + 20, 1.0), b.y + 5);
+        w.deliver();
+    };
+    if (GetParam().panelFirst) {
+        tapMyFav();
+        w.advance(60);
+        tapTile();
+    } else {
+        tapPart(part("ammoBtn"));
+        ASSERT_NE(home().openScreen(), nullptr);
+        w.advance(60);
+        tapMyFav();
+    }
+    w.advance(1500);
+    const bool panelOpen = header().y() == 150;
+    EXPECT_EQ(panelOpen, GetParam().panelFirst);
+    EXPECT_EQ(home().openScreen() != nullptr, !GetParam().panelFirst);
+    EXPECT_EQ(pageCount("/AppFavs"), GetParam().panelFirst ? 1 : 0);
+    // The home logo closes the one that opened, and the tiles and header come back.
+    home().homeBtn->click();
+    w.deliver();
+    w.advance(1000);
+    EXPECT_EQ(home().openScreen(), nullptr);
+    EXPECT_EQ(header().y(), 680);
+    EXPECT_TRUE(part("ammoBtn").visible());
+    EXPECT_EQ(part("ammoBtn").x(), home().ammoBtnOrgX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, HomePanelOrScreen,
+                         ::testing::Values(PanelOrScreenCase{true}, PanelOrScreenCase{false}),
+                         [](const auto& info) { return info.param.name(); });
+
 struct CloseCase {
     const char* tile;
     bool byLogo;

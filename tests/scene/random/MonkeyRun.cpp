@@ -13,7 +13,11 @@
 #include "platform/display/TextField.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <iostream>
 #include <sstream>
 
 namespace monkey {
@@ -163,7 +167,6 @@ std::string checkInvariants(scene::AppWorld& w) {
     // At most one product-line screen, and the home screen's slot names it.
     std::vector<DisplayObject*> lines;
     int quickForms = -1;
-    std::vector<int> resultsAt;
     for (int i = 0; i < home->numChildren(); ++i) {
         DisplayObject* c = home->getChildAt(i);
         if (dynamic_cast<app::formChooser*>(c))
@@ -173,8 +176,7 @@ std::string checkInvariants(scene::AppWorld& w) {
                 quickForms = quickForms < 0 ? i : quickForms;
             else
                 lines.push_back(c);
-        } else if (dynamic_cast<app::resultsScreen*>(c))
-            resultsAt.push_back(i);
+        }
     }
     int slots = 0;
     for (auto* slot : {&home->ammoSelectScreen, &home->magsSearchScreen, &home->gunsSearchScreen,
@@ -208,9 +210,14 @@ std::string checkInvariants(scene::AppWorld& w) {
         out << "saveFavorite.onStage is " << app::saveFavorite::onStage << " with "
             << (saveUp ? "a" : "no") << " save dialog on the stage; ";
     const bool qsForm = quickForms >= 0;
+    // Results screens on the home screen belong to the row that opened them.
     bool qsResults = false, favResults = false;
-    for (int at : resultsAt)
-        (qsForm && at > quickForms ? qsResults : favResults) = true;
+    for (auto* row : onStageOf<app::favBarWithLP>(rt))
+        if (app::resultsScreen* r = row->newResults(); r && r->onStage())
+            qsResults = true;
+    for (auto* row : onStageOf<app::favBar>(rt))
+        if (app::resultsScreen* r = row->newResults(); r && r->onStage())
+            favResults = true;
     if (app::favBarWithLP::searchFormOnStage != qsForm)
         out << "favBarWithLP.searchFormOnStage is " << app::favBarWithLP::searchFormOnStage << " with "
             << (qsForm ? "a" : "no") << " quick-search form on the stage; ";
@@ -401,8 +408,11 @@ void MonkeyRun::answerRequests() {
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
         if (it->dueEvent <= m_event) {
-            if (http.requests()[it->request].state == pv::net::RecordedRequest::State::Pending)
+            if (http.requests()[it->request].state == pv::net::RecordedRequest::State::Pending) {
                 answer(it->request);
+                if (m_trace)
+                    std::cout << "  answered " << it->request << " " << http.requests()[it->request].url << std::endl;
+            }
             it = m_pending.erase(it);
         } else
             ++it;
@@ -562,8 +572,18 @@ Outcome MonkeyRun::run(std::size_t events) {
     m_world = std::make_unique<scene::AppWorld>();
     m_world->start();
     answerRequests();
+    // For reading a failure: PLUVENAR_MONKEY_TRACE=1 prints every event as it runs, and
+    // PLUVENAR_MONKEY_DUMP_AT=N prints the display tree before event N.
+    m_trace = std::getenv("PLUVENAR_MONKEY_TRACE") != nullptr;
+    const bool trace = m_trace;
+    const char* dumpAt = std::getenv("PLUVENAR_MONKEY_DUMP_AT");
+    const std::size_t dumpIndex = dumpAt ? std::strtoull(dumpAt, nullptr, 10) : SIZE_MAX;
     for (m_event = 0; m_event < events; ++m_event) {
+        if (m_event == dumpIndex)
+            std::cout << m_world->scene().dump() << std::endl;
         std::string what = oneEvent();
+        if (trace)
+            std::cout << "#" << m_event << " " << what << std::endl;
         recent.push_back("#" + std::to_string(m_event) + " " + what);
         if (recent.size() > 12)
             recent.pop_front();
@@ -571,6 +591,8 @@ Outcome MonkeyRun::run(std::size_t events) {
         if (!broken.empty()) {
             out.events = m_event + 1;
             out.failure = "seed " + std::to_string(m_seed) + ", event " + std::to_string(m_event) + ": " + broken;
+            if (trace)
+                std::cout << m_world->scene().dump() << std::endl;
             break;
         }
     }

@@ -73,6 +73,7 @@ private:
     std::vector<Pending> m_pending;
     std::size_t m_seen = 0; ///< requests looked at so far
     std::size_t m_event = 0;
+    bool m_trace = false;
 };
 
 /// The seeds the test command runs.
