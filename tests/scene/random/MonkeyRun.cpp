@@ -399,17 +399,25 @@ void MonkeyRun::answer(std::size_t i) {
 
 void MonkeyRun::answerRequests() {
     pv::net::ScriptedHttpClient& http = m_world->http;
-    // New requests get their moment: at once, soon, or much later (a late reply, often to a layer
-    // that has gone by then).
+    const uint64_t now = m_world->rt().juggler().now64();
+    // New requests get their moment: at once, soon, or late (often to a layer that has gone by
+    // then), but never past the client's time-out, which fails them.
+    const uint64_t timeout = static_cast<uint64_t>(m_world->services.settings.timeoutMs);
     for (; m_seen < http.requests().size(); ++m_seen) {
         const double u = m_rng.unit();
-        std::size_t wait = u < 0.55 ? 0 : u < 0.85 ? m_rng.between(1, 20) : m_rng.between(30, 400);
-        m_pending.push_back({m_seen, m_event + wait});
+        uint64_t wait = u < 0.55   ? 0
+                        : u < 0.85 ? static_cast<uint64_t>(m_rng.between(1, 3000))
+                        : u < 0.97 ? static_cast<uint64_t>(m_rng.between(3000, static_cast<int>(timeout) - 1))
+                                   : timeout;
+        m_pending.push_back({m_seen, now + wait, wait >= timeout});
     }
     for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (it->dueEvent <= m_event) {
+        if (it->dueMs <= now) {
             if (http.requests()[it->request].state == pv::net::RecordedRequest::State::Pending) {
-                answer(it->request);
+                if (it->timesOut)
+                    http.fail(it->request, pv::net::HttpError::Timeout);
+                else
+                    answer(it->request);
                 if (m_trace)
                     std::cout << "  answered " << it->request << " " << http.requests()[it->request].url << std::endl;
             }

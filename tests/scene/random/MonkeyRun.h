@@ -56,7 +56,8 @@ public:
 private:
     struct Pending {
         std::size_t request;
-        std::size_t dueEvent;
+        uint64_t dueMs; ///< on the app's clock
+        bool timesOut;
     };
 
     std::string oneEvent();
