@@ -58,6 +58,7 @@ void favBarWithLP::resetStatics() {
     searchFormOnStage = false;
     searchResultsOnStage = false;
     s_stackOwner.reset();
+    s_runningRow.reset();
 }
 
 favBarWithLP* favBarWithLP::stackOwner() {
@@ -107,6 +108,7 @@ void favBarWithLP::loadSearch() {
         return;
     }
     m_running = true;
+    s_runningRow = this;
     if (auto* tab = dynamic_cast<pv::Container*>(statics::quickVornWindow.get())) {
         auto spinner = runtime().createAs<pv::Clip>("bulletLoader");
         if (spinner) {

@@ -71,6 +71,11 @@ public:
 
     /// Between a tap and the end of its run (stack up, or failed).
     bool running() const { return m_running; }
+    /// Some row's run waits for its reply (a row dropped by a refresh included).
+    static bool runWaiting() {
+        favBarWithLP* row = s_runningRow.get();
+        return row && row->running();
+    }
     /// The backdrop and form this row opened are up.
     bool stackUp() const { return static_cast<bool>(newOverlay); }
     /// Runs when the row has nothing open any more: its stack closed, or its run failed.
@@ -114,6 +119,7 @@ private:
     resultsOpener m_results;
     pv::Timer m_poll;
     bool m_running = false;
+    static inline pv::Weak<favBarWithLP> s_runningRow;
     bool m_priced = false;
     pv::Handle m_tap, m_delay, m_orientation, m_logoClick, m_formBack, m_backKey, m_modify;
     static inline pv::Weak<favBarWithLP> s_stackOwner;
