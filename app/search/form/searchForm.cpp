@@ -544,6 +544,9 @@ void searchForm::closeResults() {
 }
 
 void searchForm::showSave() {
+    // One dialog at a time: the save dialog of earlier results may still be open under these.
+    if (saveFavorite::onStage)
+        return;
     pv::Container* host = parent();
     auto owned = runtime().createAs<saveFavorite>("saveFavorite");
     if (!host || !owned)

@@ -337,3 +337,38 @@ TEST_F(Gear, OneSaveDialogAtATimeWhenNewResultsComeOverTheFirstOnesDialog) {
     EXPECT_EQ(dialogs(), 1);
     EXPECT_TRUE(saveFavorite::onStage);
 }
+
+// The same with an empty second reply: its no-results dialog's yes opens no second save dialog.
+TEST_F(Gear, NoResultsYesOpensNoSecondSaveDialog) {
+    load(true);
+    searchForm& f = openReload("primers");
+    const std::string form = "Pluvenar.startScreen.reloadType." + f.name();
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn"));
+    ASSERT_TRUE(w.http.respondMatching(
+        "find_reloading=1", R"([{"id":"7","descr":"Primers","price":"12.50","cp":"0.25","count":"1000"}])"));
+    w.deliver();
+    app::resultsScreen* first = f.newResults();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn"));
+    first->favBtn->btn->click();
+    w.deliver();
+    ASSERT_TRUE(saveFavorite::onStage);
+    ASSERT_TRUE(w.http.respondMatching("find_reloading=1", "[]"));
+    w.deliver();
+    auto* noResults = dynamic_cast<pv::Container*>(chooser()->getChildByName("searchError"));
+    ASSERT_NE(noResults, nullptr);
+    noResults->find("yesBtn")->click();
+    w.deliver();
+    int dialogs = 0;
+    for (int i = 0; i < chooser()->numChildren(); ++i)
+        if (dynamic_cast<saveFavorite*>(chooser()->getChildAt(i)))
+            ++dialogs;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(saveFavorite::onStage);
+    auto* dialog = dynamic_cast<saveFavorite*>(chooser()->getChildByName("saveFavorite"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelBtn->click();
+    w.deliver();
+    EXPECT_EQ(chooser()->getChildByName("saveFavorite"), nullptr);
+    EXPECT_FALSE(saveFavorite::onStage);
+}
