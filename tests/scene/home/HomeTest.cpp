@@ -308,8 +308,10 @@ TEST_P(HomeSecondTile, ATapOnAnotherTileWhileOneOpensOpensNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, HomeSecondTile,
-                         ::testing::Values(SecondTileCase{"magsBtn", "reloadBtn"}, SecondTileCase{"ammoBtn", "magsBtn"},
-                                           SecondTileCase{"gunsBtn", "ammoBtn"}, SecondTileCase{"reloadBtn", "gunsBtn"}),
+                         ::testing::Values(SecondTileCase{"magsBtn", "reloadBtn"},
+                                           SecondTileCase{"ammoBtn", "magsBtn"},
+                                           SecondTileCase{"gunsBtn", "ammoBtn"},
+                                           SecondTileCase{"reloadBtn", "gunsBtn"}),
                          [](const auto& info) { return info.param.name(); });
 
 // The favourites panel and a product-line screen are never open together: while one opens, the

@@ -1205,8 +1205,7 @@ TEST(QuickSearchArt, ARowTakesNoTapBeforeItsPrice) {
 // A turn shuts the tab while a row's run waits for its reply; a favourite run started meanwhile
 // would put a second spinner up and open its results beside the quick-search stack.
 TEST_F(Quick, AFavouriteRunsNotWhileAQuickSearchRunWaits) {
-    w.favorites().set("favArray",
-                      V::array({V::array({"Corvane", script + "find_guns=1&mfg_id=21", "gun"})}));
+    w.favorites().set("favArray", V::array({V::array({"Corvane", script + "find_guns=1&mfg_id=21", "gun"})}));
     w.favorites().flush();
     load();
     tapRow(ninemm);
@@ -1232,7 +1231,8 @@ TEST_F(Quick, AFavouriteRunsNotWhileAQuickSearchRunWaits) {
     EXPECT_EQ(requestsTo("find_guns=1"), favouriteRuns) << "no favourite request";
     int spinners = 0;
     for (pv::DisplayObject* obj : w.rt().liveObjects())
-        if (auto* clip = dynamic_cast<pv::Clip*>(obj); clip && clip->artName() == "bulletLoader" && clip->onStage())
+        if (auto* clip = dynamic_cast<pv::Clip*>(obj);
+            clip && clip->artName() == "bulletLoader" && clip->onStage())
             ++spinners;
     EXPECT_EQ(spinners, 1);
 

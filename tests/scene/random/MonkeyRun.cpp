@@ -82,8 +82,9 @@ public:
             return nullptr;
         // Blocks of separate objects do not overlap; the object at or just below the address is
         // the one, or one of the few made inside another.
-        auto it = std::upper_bound(m_objects.begin(), m_objects.end(), p,
-                                   [](const void* a, DisplayObject* b) { return a < static_cast<const void*>(b); });
+        auto it =
+            std::upper_bound(m_objects.begin(), m_objects.end(), p,
+                             [](const void* a, DisplayObject* b) { return a < static_cast<const void*>(b); });
         DisplayObject* best = nullptr;
         for (int k = 0; k < 64 && it != m_objects.begin(); ++k) {
             --it;
@@ -113,7 +114,8 @@ DisplayObject* rootOf(DisplayObject* obj) {
 bool keptOnPurpose(std::string_view kind, DisplayObject* holder, uint64_t ms) {
     // The reloading chooser's orientation listener.
     if (kind == pv::EventType::OrientationChange)
-        if (auto* chooser = dynamic_cast<app::formChooser*>(holder); chooser && chooser->artName() == "reloadType")
+        if (auto* chooser = dynamic_cast<app::formChooser*>(holder);
+            chooser && chooser->artName() == "reloadType")
             return true;
     // A banner slot's 100 ms check.
     if (kind == "timer" && ms == 100 && dynamic_cast<app::adSlot*>(holder))
@@ -179,8 +181,8 @@ std::string checkInvariants(scene::AppWorld& w) {
         }
     }
     int slots = 0;
-    for (auto* slot : {&home->ammoSelectScreen, &home->magsSearchScreen, &home->gunsSearchScreen,
-                       &home->reloadTypeScreen})
+    for (auto* slot :
+         {&home->ammoSelectScreen, &home->magsSearchScreen, &home->gunsSearchScreen, &home->reloadTypeScreen})
         if (*slot)
             ++slots;
     if (lines.size() > 1)
@@ -207,8 +209,8 @@ std::string checkInvariants(scene::AppWorld& w) {
         out << "a picker window is up but listGlow.onStage is false; ";
     const bool saveUp = !onStageOf<app::saveFavorite>(rt).empty();
     if (app::saveFavorite::onStage != saveUp)
-        out << "saveFavorite.onStage is " << app::saveFavorite::onStage << " with "
-            << (saveUp ? "a" : "no") << " save dialog on the stage; ";
+        out << "saveFavorite.onStage is " << app::saveFavorite::onStage << " with " << (saveUp ? "a" : "no")
+            << " save dialog on the stage; ";
     const bool qsForm = quickForms >= 0;
     // Results screens on the home screen belong to the row that opened them.
     bool qsResults = false, favResults = false;
@@ -258,8 +260,18 @@ std::string jsonText(const std::string& s) {
     return out + "\"";
 }
 
-const char* const words[] = {"Bexley", "Arrowfield", "9mm Luger", "FMJ", "115gr", "Hollow Point",
-                             "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "<b>", "&amp;", "50 Rounds", "",
+const char* const words[] = {"Bexley",
+                             "Arrowfield",
+                             "9mm Luger",
+                             "FMJ",
+                             "115gr",
+                             "Hollow Point",
+                             "\xC3\xA9t\xC3\xA9",
+                             "\xE2\x82\xAC",
+                             "<b>",
+                             "&amp;",
+                             "50 Rounds",
+                             "",
                              "A very long description that wraps over more than one line of the row"};
 
 std::string offers(Rng& rng, int n) {
@@ -287,9 +299,9 @@ std::string offers(Rng& rng, int n) {
 
 std::string popular(Rng& rng) {
     static const char* const rows[][4] = {
-        {"201", "9mm Luger", "handgun", "0.24"}, {"202", ".45\\\" Auto", "handgun", "0.41"},
+        {"201", "9mm Luger", "handgun", "0.24"},    {"202", ".45\\\" Auto", "handgun", "0.41"},
         {"301", ".223 Remington", "rifle", "0.38"}, {"501", ".22\\\" LR", "rimfire", "0.07"},
-        {"401", "12 Gauge", "shotgun", "0.46"}, {"402", "20 Gauge", "shotgun", "0.52"},
+        {"401", "12 Gauge", "shotgun", "0.46"},     {"402", "20 Gauge", "shotgun", "0.52"},
         {"999", "Flintlock", "musket", "3.10"}};
     std::string out = "[";
     int n = rng.between(0, 15);
@@ -315,8 +327,17 @@ bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-const char* const typedTexts[] = {"a", "9mm", "Hollow Point", "\b", "\b\b\b", "\xC3\xA9", "  ", "x,y(z)",
-                                  "%20&=?", "\xF0\x9F\x94\xAB", "1234567890123456789012345678901234567890"};
+const char* const typedTexts[] = {"a",
+                                  "9mm",
+                                  "Hollow Point",
+                                  "\b",
+                                  "\b\b\b",
+                                  "\xC3\xA9",
+                                  "  ",
+                                  "x,y(z)",
+                                  "%20&=?",
+                                  "\xF0\x9F\x94\xAB",
+                                  "1234567890123456789012345678901234567890"};
 
 } // namespace
 
@@ -371,7 +392,8 @@ void MonkeyRun::answer(std::size_t i) {
             http.respond(i, png(640, 100));
         else
             http.fail(i);
-    } else if (url.find("list_grains") != std::string::npos || url.find("list_bullet_grains") != std::string::npos) {
+    } else if (url.find("list_grains") != std::string::npos ||
+               url.find("list_bullet_grains") != std::string::npos) {
         if (u < 0.85)
             http.respond(i, r.chance(0.5) ? "[55, 62, \"\", 115]" : "[]");
         else
@@ -419,7 +441,8 @@ void MonkeyRun::answerRequests() {
                 else
                     answer(it->request);
                 if (m_trace)
-                    std::cout << "  answered " << it->request << " " << http.requests()[it->request].url << std::endl;
+                    std::cout << "  answered " << it->request << " " << http.requests()[it->request].url
+                              << std::endl;
             }
             it = m_pending.erase(it);
         } else
@@ -439,11 +462,10 @@ std::vector<DisplayObject*> MonkeyRun::targets() {
         todo.pop_back();
         if (!obj->visible())
             continue;
-        bool takes = obj->mouseEnabled() &&
-                     (obj->kind() == DisplayObject::Kind::Button ||
-                      obj->hasEventListener(pv::EventType::Click) ||
-                      obj->hasEventListener(pv::EventType::PointerDown) ||
-                      obj->hasEventListener(pv::EventType::PointerUp));
+        bool takes = obj->mouseEnabled() && (obj->kind() == DisplayObject::Kind::Button ||
+                                             obj->hasEventListener(pv::EventType::Click) ||
+                                             obj->hasEventListener(pv::EventType::PointerDown) ||
+                                             obj->hasEventListener(pv::EventType::PointerUp));
         if (auto* field = dynamic_cast<pv::TextField*>(obj); field && field->isInput())
             takes = true;
         if (takes && obj != &stage) {
@@ -464,7 +486,8 @@ pv::Point MonkeyRun::pointIn(DisplayObject* obj) {
     pv::Stage& stage = m_world->rt().stage();
     pv::Rect b = obj->bounds(&stage);
     double x0 = std::max(b.x, 0.0), y0 = std::max(b.y, 0.0);
-    double x1 = std::min(b.x + b.width, stage.stageWidth()), y1 = std::min(b.y + b.height, stage.stageHeight());
+    double x1 = std::min(b.x + b.width, stage.stageWidth()),
+           y1 = std::min(b.y + b.height, stage.stageHeight());
     return {x0 + (x1 - x0) * m_rng.unit(), y0 + (y1 - y0) * m_rng.unit()};
 }
 
@@ -495,8 +518,9 @@ std::string MonkeyRun::oneEvent() {
         s.tap(p.x, p.y);
     } else if (u < 0.70) {
         pv::Point from = aimed(0.6);
-        pv::Point to = m_rng.chance(0.7) ? pv::Point{from.x + m_rng.between(-40, 40), from.y + m_rng.between(-600, 600)}
-                                         : anywhere();
+        pv::Point to = m_rng.chance(0.7)
+                           ? pv::Point{from.x + m_rng.between(-40, 40), from.y + m_rng.between(-600, 600)}
+                           : anywhere();
         int steps = m_rng.between(1, 10);
         uint32_t ms = static_cast<uint32_t>(m_rng.between(40, 1500));
         what << "drag " << from.x << "," << from.y << " to " << to.x << "," << to.y << " in " << ms << " ms";
@@ -512,10 +536,22 @@ std::string MonkeyRun::oneEvent() {
         what << "swipe " << dx << "," << dy << " at " << p.x << "," << p.y;
         s.swipe(dx, dy, p.x, p.y);
     } else if (u < 0.83) {
-        static const int keys[] = {pv::KeyCode::Enter, pv::KeyCode::Backspace, pv::KeyCode::Delete,
-                                   pv::KeyCode::Left,  pv::KeyCode::Right,     pv::KeyCode::Up,
-                                   pv::KeyCode::Down,  pv::KeyCode::Home,      pv::KeyCode::End,
-                                   'A', 'C', 'V', 'X', 'Q', '7', 27};
+        static const int keys[] = {pv::KeyCode::Enter,
+                                   pv::KeyCode::Backspace,
+                                   pv::KeyCode::Delete,
+                                   pv::KeyCode::Left,
+                                   pv::KeyCode::Right,
+                                   pv::KeyCode::Up,
+                                   pv::KeyCode::Down,
+                                   pv::KeyCode::Home,
+                                   pv::KeyCode::End,
+                                   'A',
+                                   'C',
+                                   'V',
+                                   'X',
+                                   'Q',
+                                   '7',
+                                   27};
         int code = keys[m_rng.below(std::size(keys))];
         unsigned mods = m_rng.chance(0.2) ? pv::KeyMod::Control : m_rng.chance(0.1) ? pv::KeyMod::Shift : 0;
         what << "key " << code << " mods " << mods;
@@ -558,9 +594,9 @@ std::string MonkeyRun::oneEvent() {
 
     // Time passes: mostly a few frames, sometimes seconds, rarely the results screens' limit.
     const double t = m_rng.unit();
-    uint64_t ms = t < 0.6    ? m_rng.between(1, 120)
-                  : t < 0.9  ? m_rng.between(120, 1500)
-                  : t < 0.99 ? m_rng.between(1500, 6000)
+    uint64_t ms = t < 0.6      ? m_rng.between(1, 120)
+                  : t < 0.9    ? m_rng.between(120, 1500)
+                  : t < 0.99   ? m_rng.between(1500, 6000)
                   : t < 0.9998 ? m_rng.between(6000, 30000)
                                : 3150000 + m_rng.between(0, 1000);
     what << ", then " << ms << " ms";
@@ -598,7 +634,8 @@ Outcome MonkeyRun::run(std::size_t events) {
         std::string broken = checkInvariants(*m_world);
         if (!broken.empty()) {
             out.events = m_event + 1;
-            out.failure = "seed " + std::to_string(m_seed) + ", event " + std::to_string(m_event) + ": " + broken;
+            out.failure =
+                "seed " + std::to_string(m_seed) + ", event " + std::to_string(m_event) + ": " + broken;
             if (trace)
                 std::cout << m_world->scene().dump() << std::endl;
             break;
@@ -610,7 +647,8 @@ Outcome MonkeyRun::run(std::size_t events) {
         out.lastEvents += line + "\n";
     m_world.reset();
     if (out.failure.empty() && pv::DisplayObject::liveCount() != 0)
-        out.failure = "seed " + std::to_string(m_seed) + ": " + std::to_string(pv::DisplayObject::liveCount()) +
+        out.failure = "seed " + std::to_string(m_seed) + ": " +
+                      std::to_string(pv::DisplayObject::liveCount()) +
                       " display objects alive after the app was torn down";
     return out;
 }

@@ -36,9 +36,9 @@ private:
 };
 
 struct Outcome {
-    std::size_t events = 0;   ///< events run, the failing one included
-    std::string failure;      ///< empty when every invariant held
-    std::string lastEvents;   ///< the last events before the failure, for reading
+    std::size_t events = 0; ///< events run, the failing one included
+    std::string failure;    ///< empty when every invariant held
+    std::string lastEvents; ///< the last events before the failure, for reading
 };
 
 /// What an invariant check found wrong; empty when all hold.

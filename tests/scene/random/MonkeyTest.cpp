@@ -125,7 +125,8 @@ Keeper& removedKeeper(scene::AppWorld& w, std::vector<pv::Owned<pv::DisplayObjec
 
 const CheckCase checkCases[] = {
     {"AtRest", [](auto&, auto&) {}, ""},
-    {"TimerOfARemovedLayer", [](auto& w, auto& kept) { removedKeeper(w, kept); }, "a timer (100 ms) of the removed keeper"},
+    {"TimerOfARemovedLayer", [](auto& w, auto& kept) { removedKeeper(w, kept); },
+     "a timer (100 ms) of the removed keeper"},
     {"StageListenerOfARemovedLayer",
      [](auto& w, auto& kept) {
          Keeper& k = removedKeeper(w, kept);
@@ -147,9 +148,9 @@ const CheckCase checkCases[] = {
      },
      "2 spinners on the stage"},
     {"PickerFlagWithoutWindow", [](auto&, auto&) { app::listGlow::onStage = true; }, "listGlow.onStage"},
-    {"SaveFlagWithoutDialog", [](auto&, auto&) { app::saveFavorite::onStage = true; }, "saveFavorite.onStage"},
-    {"QuickSearchFlagWithoutForm",
-     [](auto&, auto&) { app::favBarWithLP::searchFormOnStage = true; },
+    {"SaveFlagWithoutDialog", [](auto&, auto&) { app::saveFavorite::onStage = true; },
+     "saveFavorite.onStage"},
+    {"QuickSearchFlagWithoutForm", [](auto&, auto&) { app::favBarWithLP::searchFormOnStage = true; },
      "favBarWithLP.searchFormOnStage"},
     {"FavouriteResultsFlagWithoutResults", [](auto&, auto&) { app::favBar::resultsOnStage = true; },
      "favBar.resultsOnStage"},
