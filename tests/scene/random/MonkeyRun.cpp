@@ -11,6 +11,7 @@
 #include "app/shell/catalogChain.h"
 #include "app/shell/startScreen.h"
 #include "platform/display/TextField.h"
+#include "platform/json/Json.h"
 
 #include <algorithm>
 #include <climits>
@@ -251,13 +252,7 @@ std::string checkInvariants(scene::AppWorld& w) {
 namespace {
 
 std::string jsonText(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
+    return pv::json::stringify(pv::json::Value(s));
 }
 
 const char* const words[] = {"Bexley",
