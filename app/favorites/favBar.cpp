@@ -1,8 +1,8 @@
 #include "app/favorites/favBar.h"
-#include "app/favorites/favBarWithLP.h"
 
 #include "app/core/appContext.h"
 #include "app/core/startScreenStatics.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/lines/productLines.h"
 #include "app/results/resultsScreen.h"
 #include "app/save/favoriteStore.h"
