@@ -483,6 +483,8 @@ pv::Point MonkeyRun::pointIn(DisplayObject* obj) {
     double x0 = std::max(b.x, 0.0), y0 = std::max(b.y, 0.0);
     double x1 = std::min(b.x + b.width, stage.stageWidth()),
            y1 = std::min(b.y + b.height, stage.stageHeight());
+    if (x1 <= x0 || y1 <= y0)
+        return anywhere(); // off the screen
     return {x0 + (x1 - x0) * m_rng.unit(), y0 + (y1 - y0) * m_rng.unit()};
 }
 
@@ -507,11 +509,11 @@ std::string MonkeyRun::oneEvent() {
         return anywhere();
     };
     const double u = m_rng.unit();
-    if (u < 0.62) {
+    if (u < 0.61) {
         pv::Point p = aimed(0.9);
         what << "tap " << p.x << "," << p.y;
         s.tap(p.x, p.y);
-    } else if (u < 0.70) {
+    } else if (u < 0.69) {
         pv::Point from = aimed(0.6);
         pv::Point to = m_rng.chance(0.7)
                            ? pv::Point{from.x + m_rng.between(-40, 40), from.y + m_rng.between(-600, 600)}
@@ -520,17 +522,17 @@ std::string MonkeyRun::oneEvent() {
         uint32_t ms = static_cast<uint32_t>(m_rng.between(40, 1500));
         what << "drag " << from.x << "," << from.y << " to " << to.x << "," << to.y << " in " << ms << " ms";
         s.drag(from, to, steps, ms);
-    } else if (u < 0.75) {
+    } else if (u < 0.74) {
         pv::Point from = aimed(0.6);
         pv::Point to{from.x + m_rng.between(-30, 30), from.y + m_rng.between(-500, 500)};
         what << "flick " << from.x << "," << from.y << " to " << to.x << "," << to.y;
         s.drag(from, to, m_rng.between(1, 3), static_cast<uint32_t>(m_rng.between(20, 90)));
-    } else if (u < 0.78) {
+    } else if (u < 0.77) {
         int dx = m_rng.between(-1, 1), dy = m_rng.between(-1, 1);
         pv::Point p = aimed(0.5);
         what << "swipe " << dx << "," << dy << " at " << p.x << "," << p.y;
         s.swipe(dx, dy, p.x, p.y);
-    } else if (u < 0.83) {
+    } else if (u < 0.81) {
         static const int keys[] = {pv::KeyCode::Enter,
                                    pv::KeyCode::Backspace,
                                    pv::KeyCode::Delete,
@@ -551,7 +553,7 @@ std::string MonkeyRun::oneEvent() {
         unsigned mods = m_rng.chance(0.2) ? pv::KeyMod::Control : m_rng.chance(0.1) ? pv::KeyMod::Shift : 0;
         what << "key " << code << " mods " << mods;
         s.key(code, mods);
-    } else if (u < 0.89) {
+    } else if (u < 0.86) {
         std::string text = typedTexts[m_rng.below(std::size(typedTexts))];
         const double v = m_rng.unit();
         if (v < 0.6) {
@@ -565,13 +567,25 @@ std::string MonkeyRun::oneEvent() {
             what << "commit a line break";
             s.commit("\n");
         }
-    } else if (u < 0.95) {
+    } else if (u < 0.91) {
         what << "back key";
         s.keyDown(pv::KeyCode::Back);
         if (m_rng.chance(0.2))
             advance(static_cast<uint64_t>(m_rng.between(1, 200)));
         s.keyUp(pv::KeyCode::Back);
-    } else if (u < 0.98) {
+    } else if (u < 0.96) {
+        // The quick-search tab opens only by a sideways pull on its handle, which aimed drags
+        // seldom make.
+        pv::DisplayObject* handle = nullptr;
+        if (auto* tab = dynamic_cast<pv::Container*>(app::startScreenStatics::quickVornWindow.get()))
+            handle = tab->find("background.toucher");
+        pv::Point from = handle && shownOnStage(handle) ? pointIn(handle) : anywhere();
+        pv::Point to{from.x + m_rng.between(-200, 700), from.y + m_rng.between(-20, 20)};
+        uint32_t ms = static_cast<uint32_t>(m_rng.between(60, 900));
+        what << "pull the tab from " << from.x << "," << from.y << " to " << to.x << "," << to.y << " in "
+             << ms << " ms";
+        s.drag(from, to, m_rng.between(2, 8), ms);
+    } else if (u < 0.985) {
         static const pv::Orientation turns[] = {pv::Orientation::Default, pv::Orientation::RotatedLeft,
                                                 pv::Orientation::RotatedRight, pv::Orientation::UpsideDown};
         auto o = turns[m_rng.below(std::size(turns))];
