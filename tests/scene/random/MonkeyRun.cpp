@@ -231,11 +231,16 @@ std::string checkInvariants(scene::AppWorld& w) {
         out << "favBar.resultsOnStage is " << app::favBar::resultsOnStage << " with "
             << (favResults ? "" : "no ") << "favourite results on the stage; ";
 
-    // No two spinners.
+    // No two spinners in sight (one on the shut quick-search tab lies off the screen).
     std::vector<DisplayObject*> spinners;
-    for (DisplayObject* obj : rt.liveObjects())
-        if (isSpinner(obj) && shownOnStage(obj))
+    const pv::Rect screen{0, 0, rt.stage().stageWidth(), rt.stage().stageHeight()};
+    for (DisplayObject* obj : rt.liveObjects()) {
+        if (!isSpinner(obj) || !shownOnStage(obj))
+            continue;
+        pv::Rect b = obj->bounds(&rt.stage());
+        if (b.right() > screen.x && b.x < screen.right() && b.bottom() > screen.y && b.y < screen.bottom())
             spinners.push_back(obj);
+    }
     if (spinners.size() > 1) {
         std::sort(spinners.begin(), spinners.end(),
                   [](auto* a, auto* b) { return describe(a) < describe(b); });
