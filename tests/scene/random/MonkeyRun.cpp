@@ -627,6 +627,7 @@ std::string MonkeyRun::oneEvent() {
 Outcome MonkeyRun::run(std::size_t events) {
     Outcome out;
     std::deque<std::string> recent;
+    const std::size_t aliveBefore = pv::DisplayObject::liveCount();
     m_world = std::make_unique<scene::AppWorld>();
     m_world->start();
     answerRequests();
@@ -660,9 +661,9 @@ Outcome MonkeyRun::run(std::size_t events) {
     for (auto& line : recent)
         out.lastEvents += line + "\n";
     m_world.reset();
-    if (out.failure.empty() && pv::DisplayObject::liveCount() != 0)
-        out.failure = "seed " + std::to_string(m_seed) + ": " +
-                      std::to_string(pv::DisplayObject::liveCount()) +
+    const std::size_t left = pv::DisplayObject::liveCount() - aliveBefore;
+    if (out.failure.empty() && left != 0)
+        out.failure = "seed " + std::to_string(m_seed) + ": " + std::to_string(left) +
                       " display objects alive after the app was torn down";
     return out;
 }
