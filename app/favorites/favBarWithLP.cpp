@@ -144,6 +144,12 @@ void favBarWithLP::poll() {
     if (!resultObj)
         return;
     m_poll.stop();
+    // A turn shut the tab under the run, or a screen or the favourites slid it away: the user has
+    // left the quick search, and the stack would open over what they do now. Nothing failed.
+    if (tabShut()) {
+        endRun();
+        return;
+    }
     const formRow* row = formFor(myType);
     if (!row || !resultsOpener::isOfferList(*resultObj)) {
         runFailed(); // an error report or anything but offers is no result to show
@@ -153,15 +159,24 @@ void favBarWithLP::poll() {
 }
 
 void favBarWithLP::runFailed() {
+    if (m_btn)
+        m_btn->setAlpha(failedAlpha);
+    endRun();
+}
+
+void favBarWithLP::endRun() {
     m_poll.stop();
     m_delay.reset();
     m_request.reset();
     removeSpinner();
     m_running = false;
-    if (m_btn)
-        m_btn->setAlpha(failedAlpha);
     if (onSettled)
         onSettled();
+}
+
+bool favBarWithLP::tabShut() {
+    auto* tab = dynamic_cast<quickVornTab*>(statics::quickVornWindow.get());
+    return tab && (!tab->visible() || tab->x() <= tab->orgX);
 }
 
 void favBarWithLP::removeSpinner() {

@@ -99,6 +99,10 @@ private:
     void startRun();
     void poll();
     void runFailed();
+    /// The run ends with nothing opened: its spinner goes, the row may run again.
+    void endRun();
+    /// The tab lies at its rest place or beyond it, or is hidden behind a screen.
+    static bool tabShut();
     void openStack(const apiRequest::Reply& reply, const formRow& row);
     void presetCaliber(const formRow& row);
     void removeSpinner();

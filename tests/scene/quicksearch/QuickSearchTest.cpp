@@ -1236,16 +1236,49 @@ TEST_F(Quick, AFavouriteRunsNotWhileAQuickSearchRunWaits) {
             ++spinners;
     EXPECT_EQ(spinners, 1);
 
-    // Once the quick search has its reply and its stack has closed, the favourite runs.
+    // Once the quick search has its reply (which opens nothing under the shut tab), the favourite
+    // runs.
     ASSERT_TRUE(w.http.respondMatching("pw=" + pass, scene::offersReply(3)));
     w.deliver();
     w.advance(200);
     EXPECT_EQ(spinnerOnTab(), nullptr);
-    ASSERT_NE(results(ninemm), nullptr);
-    results(ninemm)->backBtn->click(); // the stack closes
-    w.deliver();
-    w.advance(1000);
+    EXPECT_EQ(results(ninemm), nullptr);
     tap(*favourite->find("btn"));
     w.advance(300);
     EXPECT_EQ(requestsTo("find_guns=1"), favouriteRuns + 1);
+}
+
+// A turn shuts the tab under a run that waits for its reply, and a product-line screen opens; the
+// reply that comes then opens no stack over that screen: the run ends as if it had not been made.
+TEST_F(Quick, AReplyAfterTheTabWasShutUnderTheRunOpensNothing) {
+    load();
+    tapRow(ninemm);
+    w.advance(100);
+    ASSERT_EQ(requestsTo("pw=" + pass), 1);
+    w.scene().rotate(pv::Orientation::RotatedLeft);
+    w.scene().rotate(pv::Orientation::Default);
+    w.deliver();
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.gunsBtn"));
+    w.advance(1000);
+    ASSERT_NE(home().openScreen(), nullptr);
+
+    ASSERT_TRUE(w.http.respondMatching("pw=" + pass, scene::offersReply(3)));
+    w.deliver();
+    w.advance(200);
+    EXPECT_EQ(form(ninemm), nullptr) << "no quick-search form over the gun form";
+    EXPECT_EQ(results(ninemm), nullptr);
+    EXPECT_TRUE(flags(false, false));
+    EXPECT_EQ(spinnerOnTab(), nullptr);
+    EXPECT_FALSE(row(ninemm).running());
+    EXPECT_EQ(row(ninemm).find("btn")->alpha(), 1) << "nothing failed";
+
+    // Back on the home screen with the tab open, the row runs again.
+    home().homeBtn->click();
+    w.deliver();
+    w.advance(3000); // the tiles and the tab are back, the snap check has settled
+    ASSERT_EQ(home().openScreen(), nullptr);
+    openTab();
+    run(ninemm, scene::offersReply(2));
+    EXPECT_NE(results(ninemm), nullptr);
+    EXPECT_TRUE(flags(true, true));
 }
