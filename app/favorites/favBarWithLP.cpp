@@ -144,9 +144,10 @@ void favBarWithLP::poll() {
     if (!resultObj)
         return;
     m_poll.stop();
-    // A turn shut the tab under the run, or a screen or the favourites slid it away: the user has
-    // left the quick search, and the stack would open over what they do now. Nothing failed.
-    if (tabShut()) {
+    // A product-line screen opened under the run (after a turn had shut the tab) and hid the tab:
+    // the user has left the quick search, and the stack would open over that screen. Nothing
+    // failed.
+    if (tabHidden()) {
         endRun();
         return;
     }
@@ -174,9 +175,9 @@ void favBarWithLP::endRun() {
         onSettled();
 }
 
-bool favBarWithLP::tabShut() {
+bool favBarWithLP::tabHidden() {
     auto* tab = dynamic_cast<quickVornTab*>(statics::quickVornWindow.get());
-    return tab && (!tab->visible() || tab->x() <= tab->orgX);
+    return tab && !tab->visible();
 }
 
 void favBarWithLP::removeSpinner() {

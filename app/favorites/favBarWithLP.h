@@ -101,8 +101,8 @@ private:
     void runFailed();
     /// The run ends with nothing opened: its spinner goes, the row may run again.
     void endRun();
-    /// The tab lies at its rest place or beyond it, or is hidden behind a screen.
-    static bool tabShut();
+    /// A product-line screen hides the tab.
+    static bool tabHidden();
     void openStack(const apiRequest::Reply& reply, const formRow& row);
     void presetCaliber(const formRow& row);
     void removeSpinner();

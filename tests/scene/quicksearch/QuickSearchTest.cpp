@@ -1236,13 +1236,15 @@ TEST_F(Quick, AFavouriteRunsNotWhileAQuickSearchRunWaits) {
             ++spinners;
     EXPECT_EQ(spinners, 1);
 
-    // Once the quick search has its reply (which opens nothing under the shut tab), the favourite
-    // runs.
+    // Once the quick search has its reply and its stack has closed, the favourite runs.
     ASSERT_TRUE(w.http.respondMatching("pw=" + pass, scene::offersReply(3)));
     w.deliver();
     w.advance(200);
     EXPECT_EQ(spinnerOnTab(), nullptr);
-    EXPECT_EQ(results(ninemm), nullptr);
+    ASSERT_NE(results(ninemm), nullptr);
+    results(ninemm)->backBtn->click(); // the stack closes
+    w.deliver();
+    w.advance(1000);
     tap(*favourite->find("btn"));
     w.advance(300);
     EXPECT_EQ(requestsTo("find_guns=1"), favouriteRuns + 1);
