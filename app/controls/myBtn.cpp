@@ -43,6 +43,9 @@ void myBtn::open() {
 }
 
 void myBtn::showWindow() {
+    // A window closed less than a tick ago goes now, before its tick could take the new one.
+    if (m_closed)
+        killTick();
     pv::Runtime& rt = runtime();
     auto window = rt.createAs<listGlow>("listGlow");
     if (!window)
@@ -91,14 +94,18 @@ void myBtn::close() {
     m_tint.reset();
     if (window)
         window->removeAllChildren();
+    m_closed = true;
     m_killTimer.start();
     startScreenStatics::btnDiff = closedGuard;
     runtime().collectGarbage();
 }
 
 void myBtn::killTick() {
-    if (!listGlow::killMC)
+    // `killMC` is app-wide: another button's tick may have taken it back already, and this
+    // window, cleared too, would then stay on the stage for good.
+    if (!listGlow::killMC && !m_closed)
         return;
+    m_closed = false;
     m_cancelClick.reset();
     m_killTimer.stop();
     m_windowClick.reset();

@@ -48,6 +48,7 @@ private:
     pv::Weak<listGlow> m_window;
     bool m_cancelling = false;
     pv::Timer m_killTimer;
+    bool m_closed = false; // its window's rows are cleared: the next tick takes the window away
     pv::Handle m_release, m_delay, m_cancelClick, m_windowClick;
 };
 

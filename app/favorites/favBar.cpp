@@ -2,6 +2,7 @@
 
 #include "app/core/appContext.h"
 #include "app/core/startScreenStatics.h"
+#include "app/favorites/favBarWithLP.h"
 #include "app/lines/productLines.h"
 #include "app/results/resultsScreen.h"
 #include "app/save/favoriteStore.h"
@@ -108,6 +109,10 @@ void favBar::loadSearch() {
         return;
     if (m_runDelay || m_poll.running())
         return; // one run at a time; its spinner covers the screen
+    // A turn shuts the tab under a quick-search run that waits for its reply: that run's spinner
+    // stays up, and its stack would open beside these results.
+    if (favBarWithLP::runWaiting())
+        return;
     if (screenForFavoriteType(myType).empty()) {
         // No results screen shows this type: nothing is sent, as for a run that failed.
         if (btn)

@@ -58,6 +58,7 @@ void favBarWithLP::resetStatics() {
     searchFormOnStage = false;
     searchResultsOnStage = false;
     s_stackOwner.reset();
+    s_runningRow.reset();
 }
 
 favBarWithLP* favBarWithLP::stackOwner() {
@@ -107,6 +108,7 @@ void favBarWithLP::loadSearch() {
         return;
     }
     m_running = true;
+    s_runningRow = this;
     if (auto* tab = dynamic_cast<pv::Container*>(statics::quickVornWindow.get())) {
         auto spinner = runtime().createAs<pv::Clip>("bulletLoader");
         if (spinner) {
@@ -142,6 +144,13 @@ void favBarWithLP::poll() {
     if (!resultObj)
         return;
     m_poll.stop();
+    // A product-line screen opened under the run (after a turn had shut the tab) and hid the tab:
+    // the user has left the quick search, and the stack would open over that screen. Nothing
+    // failed.
+    if (tabHidden()) {
+        endRun();
+        return;
+    }
     const formRow* row = formFor(myType);
     if (!row || !resultsOpener::isOfferList(*resultObj)) {
         runFailed(); // an error report or anything but offers is no result to show
@@ -151,15 +160,24 @@ void favBarWithLP::poll() {
 }
 
 void favBarWithLP::runFailed() {
+    if (m_btn)
+        m_btn->setAlpha(failedAlpha);
+    endRun();
+}
+
+void favBarWithLP::endRun() {
     m_poll.stop();
     m_delay.reset();
     m_request.reset();
     removeSpinner();
     m_running = false;
-    if (m_btn)
-        m_btn->setAlpha(failedAlpha);
     if (onSettled)
         onSettled();
+}
+
+bool favBarWithLP::tabHidden() {
+    auto* tab = dynamic_cast<quickVornTab*>(statics::quickVornWindow.get());
+    return tab && !tab->visible();
 }
 
 void favBarWithLP::removeSpinner() {

@@ -71,6 +71,11 @@ public:
 
     /// Between a tap and the end of its run (stack up, or failed).
     bool running() const { return m_running; }
+    /// Some row's run waits for its reply (a row dropped by a refresh included).
+    static bool runWaiting() {
+        favBarWithLP* row = s_runningRow.get();
+        return row && row->running();
+    }
     /// The backdrop and form this row opened are up.
     bool stackUp() const { return static_cast<bool>(newOverlay); }
     /// Runs when the row has nothing open any more: its stack closed, or its run failed.
@@ -94,6 +99,10 @@ private:
     void startRun();
     void poll();
     void runFailed();
+    /// The run ends with nothing opened: its spinner goes, the row may run again.
+    void endRun();
+    /// A product-line screen hides the tab.
+    static bool tabHidden();
     void openStack(const apiRequest::Reply& reply, const formRow& row);
     void presetCaliber(const formRow& row);
     void removeSpinner();
@@ -114,6 +123,7 @@ private:
     resultsOpener m_results;
     pv::Timer m_poll;
     bool m_running = false;
+    static inline pv::Weak<favBarWithLP> s_runningRow;
     bool m_priced = false;
     pv::Handle m_tap, m_delay, m_orientation, m_logoClick, m_formBack, m_backKey, m_modify;
     static inline pv::Weak<favBarWithLP> s_stackOwner;

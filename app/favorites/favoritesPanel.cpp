@@ -93,6 +93,9 @@ void favoritesPanel::showNoFavorites() {
 }
 
 void favoritesPanel::openFavorites() {
+    // The header still takes taps while it slides away for a screen that opens.
+    if (m_side.screenOpen && m_side.screenOpen())
+        return;
     const pv::json::Value* stored = m_ctx.services.stores.open("favorites").get("favArray");
     if (!stored || !stored->is_array()) {
         showNoFavorites();
@@ -106,6 +109,7 @@ void favoritesPanel::openFavorites() {
     if (statics::isLandscape())
         tweens.to(*header, slideTime, {{pv::TweenProp::X, openXLandscape}}, pv::ease::quintOut);
     m_myFavClick.reset(); // a second tap does nothing while the panel is open
+    m_open = true;
     m_side.slideTilesAway();
     tweens.to(*header, fadeInTime, {{pv::TweenProp::Y, openY}, {pv::TweenProp::Alpha, 0.9}},
               pv::ease::quintOut);
@@ -165,6 +169,7 @@ void favoritesPanel::addRow(pv::Container& container, const favEntry& entry, siz
 }
 
 void favoritesPanel::closeFavorites() {
+    m_open = false;
     m_homeClose.reset();
     m_backRelease.reset();
     pv::Clip* old = m_favBtn.get();

@@ -27,6 +27,8 @@ public:
         /// The tiles slide away while the panel is open, and back once it closes.
         std::function<void()> slideTilesAway;
         std::function<void()> moveButtonsBack;
+        /// A product-line screen is open: the header takes no tap meanwhile.
+        std::function<bool()> screenOpen;
     };
 
     favoritesPanel(pv::Container& home, pv::Weak<pv::Clip>& favBtn, appContext& ctx, homeSide side);
@@ -40,6 +42,8 @@ public:
     void layout(bool landscape);
     /// A turn closes an open panel, as a release on its back control does.
     void turned();
+    /// From the opening tap until the panel closes.
+    bool isOpen() const { return m_open; }
 
 private:
     void listenToMyFav();
@@ -59,6 +63,7 @@ private:
         pv::Handle timer;
     };
     std::vector<notice> m_notices;
+    bool m_open = false;
 };
 
 } // namespace app

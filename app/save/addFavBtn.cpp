@@ -19,7 +19,9 @@ addFavBtn::addFavBtn(pv::Runtime& rt)
 addFavBtn::~addFavBtn() = default;
 
 void addFavBtn::showAddFav(pv::Event&) {
-    if (newFav)
+    // One dialog at a time, and `onStage` says whether it is up: the dialog of earlier results
+    // that new ones came over may still be open.
+    if (newFav || saveFavorite::onStage)
         return;
     pv::Container* results = parent();
     pv::Container* host = results ? results->parent() : nullptr;

@@ -75,7 +75,9 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
     , appVersion(PLUVENAR_VERSION)
     , m_ctx(ctx)
     , m_drawnChildren(numChildren())
-    , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }})
+    , m_favorites(*this, favBtn, ctx,
+                  {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); },
+                   [this] { return openScreen() != nullptr; }})
     , m_back(*this, ctx) {
     favBarWithLP::searchFormOnStage = false;
     // Arrival: the first layout, then the rest of the set-up.
@@ -250,6 +252,10 @@ pv::Clip* startScreen::openScreen() const {
 }
 
 void startScreen::openLine(const lineTile& line) {
+    // The tiles take taps while they slide away, until they hide: one screen at a time, and none
+    // while the favourites panel is open.
+    if (openScreen() || m_favorites.isOpen())
+        return;
     if (line.page)
         m_ctx.track(line.page);
 

@@ -14,11 +14,52 @@ void DeferredDelete::operator()(DisplayObject* obj) const {
         obj->runtime().dispose(obj);
 }
 
+namespace {
+// The block the latest `new` of a display object took; its constructor claims it.
+thread_local const char* lastBlock = nullptr;
+thread_local std::size_t lastBlockSize = 0;
+std::size_t liveObjects = 0;
+} // namespace
+
+void* DisplayObject::operator new(std::size_t size) {
+    void* p = ::operator new(size);
+    lastBlock = static_cast<const char*>(p);
+    lastBlockSize = size;
+    return p;
+}
+
+void DisplayObject::operator delete(void* p) noexcept {
+    ::operator delete(p);
+}
+
+std::size_t DisplayObject::liveCount() {
+    return liveObjects;
+}
+
 DisplayObject::DisplayObject(Runtime& rt, Kind kind)
     : m_rt(rt)
-    , m_kind(kind) {}
+    , m_kind(kind) {
+    const char* self = reinterpret_cast<const char*>(this);
+    if (lastBlock && self >= lastBlock && self < lastBlock + lastBlockSize) {
+        m_extent = lastBlock;
+        m_extentSize = lastBlockSize;
+    } else {
+        m_extent = self;
+        m_extentSize = sizeof(DisplayObject);
+    }
+    lastBlock = nullptr;
+    ++liveObjects;
+    m_rt.m_live.insert(this);
+}
+
+bool DisplayObject::holdsAddress(const void* p) const {
+    const char* c = static_cast<const char*>(p);
+    return c >= m_extent && c < m_extent + m_extentSize;
+}
 
 DisplayObject::~DisplayObject() {
+    --liveObjects;
+    m_rt.m_live.erase(this);
     m_kept.clear();
     m_rt.clearDrag(this);
     m_rt.tweens().killTweensOf(*this);
@@ -302,6 +343,7 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY) {
 }
 
 void DisplayObject::enteringStage() {
+    m_beenOnStage = true;
     Event e(std::string(EventType::AddedToStage));
     dispatchEvent(e);
 }

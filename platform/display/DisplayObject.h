@@ -3,6 +3,7 @@
 #include "platform/display/Geometry.h"
 #include "platform/events/EventDispatcher.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,6 +105,9 @@ public:
     Container* parent() const { return m_parent; }
     Stage* stage() const;
     bool onStage() const { return stage() != nullptr; }
+    /// Whether it has stood on the stage at some time: an object off the stage that has is a
+    /// removed one, not one made ahead.
+    bool hasBeenOnStage() const { return m_beenOnStage; }
     DisplayObject* root() const;
 
     Matrix localMatrix() const;
@@ -130,6 +134,16 @@ public:
     void keep(Handle h) { m_kept.push_back(std::move(h)); }
 
     std::weak_ptr<const bool> lifeToken() const { return m_life; }
+
+    /// Whether `p` lies inside this object, its most derived class's members included: for tests
+    /// that ask which object holds a timer or a handle. Objects not made by `new` know only their
+    /// base part.
+    bool holdsAddress(const void* p) const;
+    /// Display objects alive in this process, for leak checks.
+    static std::size_t liveCount();
+    // Notes each object's full size, which holdsAddress reads.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
 
     struct Hit {
         bool hit = false;
@@ -162,11 +176,14 @@ private:
     bool m_visible = true;
     bool m_mouseEnabled = true;
     bool m_cacheAsBitmap = false;
+    bool m_beenOnStage = false;
     uint64_t m_contentRevision = 0;
     Weak<DisplayObject> m_mask;
     int m_maskUsers = 0;
     Container* m_parent = nullptr;
     std::vector<Handle> m_kept;
+    const char* m_extent = nullptr;
+    std::size_t m_extentSize = 0;
 };
 
 template <class T>

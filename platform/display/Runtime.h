@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace pv {
@@ -114,6 +115,9 @@ public:
     /// The topmost object that takes a pointer event at the stage point; the stage when none.
     DisplayObject* hitTarget(Point stagePoint);
 
+    /// Every display object of this runtime that is alive, on the stage or not (for tests).
+    const std::unordered_set<DisplayObject*>& liveObjects() const { return m_live; }
+
     /// Destroys what was dropped, once nothing is being dispatched.
     void flush();
     void dispose(DisplayObject* obj);
@@ -153,6 +157,7 @@ private:
     };
     std::map<std::string, Variant> m_variants;
     std::vector<DisplayObject*> m_trash;
+    std::unordered_set<DisplayObject*> m_live;
     int m_dispatchDepth = 0;
     bool m_tearingDown = false;
     bool m_flushing = false;
@@ -180,6 +185,7 @@ private:
 
 public:
     friend struct DeferredDelete;
+    friend class DisplayObject;
 };
 
 } // namespace pv

@@ -18,12 +18,22 @@ Handle EventDispatcher::addEventListener(std::string_view type, Listener fn, boo
     m_records.insert(pos, record);
     listenerAdded(type);
     std::weak_ptr<Record> weak = record;
-    return Handle([weak] {
-        if (auto r = weak.lock()) {
-            r->removed = true;
-            r->fn = nullptr;
-        }
-    });
+    return Handle(
+        [weak] {
+            if (auto r = weak.lock()) {
+                r->removed = true;
+                r->fn = nullptr;
+            }
+        },
+        std::shared_ptr<const void*>(record, &record->holder));
+}
+
+std::vector<EventDispatcher::LiveListener> EventDispatcher::liveListeners() const {
+    std::vector<LiveListener> out;
+    for (auto& r : m_records)
+        if (!r->removed)
+            out.push_back({r->type, r->holder});
+    return out;
 }
 
 bool EventDispatcher::hasEventListener(std::string_view type) const {

@@ -26,6 +26,14 @@ public:
     Handle addEventListener(std::string_view type, Listener fn, bool useCapture = false, int priority = 0);
     bool hasEventListener(std::string_view type) const;
 
+    /// This object's listeners, each with the address of the Handle that keeps it (null for one
+    /// let go for good): for tests that check what is left alive.
+    struct LiveListener {
+        std::string_view type;
+        const void* holder;
+    };
+    std::vector<LiveListener> liveListeners() const;
+
 protected:
     /// Runs this object's listeners for one phase of `e`. Returns false once propagation stopped
     /// immediately.
@@ -39,6 +47,7 @@ private:
         bool capture;
         int priority;
         bool removed = false;
+        const void* holder = nullptr;
     };
     std::vector<std::shared_ptr<Record>> m_records;
     int m_dispatchDepth = 0;

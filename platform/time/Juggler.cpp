@@ -100,24 +100,28 @@ Handle Juggler::delay(uint32_t ms, std::function<void()> fn) {
     auto d = std::make_shared<Delayed>(Delayed{m_now + ms, ++m_seq, std::move(fn)});
     m_delays.push_back(d);
     std::weak_ptr<Delayed> weak = d;
-    return Handle([weak] {
-        if (auto d = weak.lock()) {
-            d->cancelled = true;
-            d->fn = nullptr;
-        }
-    });
+    return Handle(
+        [weak] {
+            if (auto d = weak.lock()) {
+                d->cancelled = true;
+                d->fn = nullptr;
+            }
+        },
+        std::shared_ptr<const void*>(d, &d->holder));
 }
 
 Handle Juggler::onFrame(std::function<void()> fn) {
     auto hook = std::make_shared<FrameHook>(FrameHook{std::move(fn)});
     m_frameHooks.push_back(hook);
     std::weak_ptr<FrameHook> weak = hook;
-    return Handle([weak] {
-        if (auto h = weak.lock()) {
-            h->removed = true;
-            h->fn = nullptr;
-        }
-    });
+    return Handle(
+        [weak] {
+            if (auto h = weak.lock()) {
+                h->removed = true;
+                h->fn = nullptr;
+            }
+        },
+        std::shared_ptr<const void*>(hook, &hook->holder));
 }
 
 uint64_t Juggler::nextFrameTime() const {
@@ -134,6 +138,19 @@ uint64_t Juggler::nextDue() const {
         if (!d->cancelled)
             due = std::min(due, d->due);
     return due;
+}
+
+std::vector<LiveRegistration> Juggler::live() const {
+    std::vector<LiveRegistration> out;
+    for (Timer* t : m_timers)
+        out.push_back({"timer", t, t->m_delay});
+    for (auto& d : m_delays)
+        if (!d->cancelled)
+            out.push_back({"delay", d->holder, d->due > m_now ? d->due - m_now : 0});
+    for (auto& h : m_frameHooks)
+        if (!h->removed)
+            out.push_back({"frame", h->holder, 0});
+    return out;
 }
 
 void Juggler::runFrame() {

@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace pv {
 
 class Juggler;
+
+/// One thing the juggler will still run: a running timer, a pending delay or a frame hook.
+/// `holder` is the address of the Timer or of the Handle that keeps it (null for a handle let go
+/// for good), so a test can tell which object owns it.
+struct LiveRegistration {
+    std::string_view kind; ///< "timer", "delay" or "frame"
+    const void* holder;
+    uint64_t ms; ///< a timer's delay, a delay's remaining time; 0 for a frame hook
+};
 
 /// A repeating timer counted down inside the juggler, never by the system. Starting it schedules
 /// the next tick one delay from now; stopping it inside its own handler and starting it again
@@ -86,6 +96,9 @@ public:
     void setAfterStep(std::function<void()> fn) { m_afterStep = std::move(fn); }
     void setBeforeStep(std::function<void()> fn) { m_beforeStep = std::move(fn); }
 
+    /// Every running timer, pending delay and frame hook, for tests that check what is left alive.
+    std::vector<LiveRegistration> live() const;
+
     /// Time of the next thing due (frame tick or timer), for a backend that sleeps between them.
     uint64_t nextDue() const;
 
@@ -96,10 +109,12 @@ private:
         uint64_t seq;
         std::function<void()> fn;
         bool cancelled = false;
+        const void* holder = nullptr;
     };
     struct FrameHook {
         std::function<void()> fn;
         bool removed = false;
+        const void* holder = nullptr;
     };
 
     void schedule(Timer* t);

@@ -15,6 +15,15 @@ namespace app {
 
 namespace {
 
+// The spinner's dots turn only while it covers the form: turning off the screen, they would still
+// make the window paint every frame.
+void turnSpinner(pv::Clip* spinner, bool on) {
+    if (!spinner)
+        return;
+    if (auto* dots = dynamic_cast<pv::Clip*>(spinner->find("box.dots")))
+        on ? dots->play() : dots->stop();
+}
+
 using statics = startScreenStatics;
 using V = pv::json::Value;
 
@@ -129,6 +138,7 @@ searchForm::searchForm(pv::Runtime& rt, appContext& ctx, const formRow& row)
                                                    [this](pv::Event&) { loadAdvancedSettings(); });
     // 4.
     m_spinnerOwned = rt.createAs<pv::Clip>("bulletLoader");
+    turnSpinner(m_spinnerOwned.get(), false);
     refreshTimer.onTick([this] { refreshLabels(); });
     refreshTimer.start();
     // 5.
@@ -534,6 +544,9 @@ void searchForm::closeResults() {
 }
 
 void searchForm::showSave() {
+    // One dialog at a time: the save dialog of earlier results may still be open under these.
+    if (saveFavorite::onStage)
+        return;
     pv::Container* host = parent();
     auto owned = runtime().createAs<saveFavorite>("saveFavorite");
     if (!host || !owned)
@@ -572,6 +585,7 @@ void searchForm::addSpinner() {
     m_busy = true;
     if (m_spinnerOwned) {
         m_spinner = addChild(std::move(m_spinnerOwned));
+        turnSpinner(m_spinner.get(), true);
         layout(statics::isLandscape());
     } else if (pv::Clip* s = m_spinner.get())
         addChild(s); // to the top again
@@ -583,6 +597,7 @@ void searchForm::removeSpinner() {
         return;
     auto owned = removeChild(s);
     m_spinnerOwned = pv::Owned<pv::Clip>(static_cast<pv::Clip*>(owned.release()));
+    turnSpinner(m_spinnerOwned.get(), false);
     m_spinner.reset();
 }
 

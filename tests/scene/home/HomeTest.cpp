@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using app::startScreen;
@@ -263,6 +264,101 @@ INSTANTIATE_TEST_SUITE_P(Tiles, HomeLine,
                                            LineCase{"magsBtn", "magsSearchForm", "/AppMagSearch"},
                                            LineCase{"gunsBtn", "gunsSearchForm", "/AppGunSearch"},
                                            LineCase{"reloadBtn", "reloadType", ""}),
+                         [](const auto& info) { return info.param.name(); });
+
+// The tiles slide away for 0.7 s before they hide; a tap on another one meanwhile opens no second
+// screen.
+struct SecondTileCase {
+    const char* first;
+    const char* second;
+    std::string name() const { return std::string(first) + "_Then_" + second; }
+    friend void PrintTo(const SecondTileCase& c, std::ostream* os) { *os << c.name(); }
+};
+
+class HomeSecondTile : public Home, public ::testing::WithParamInterface<SecondTileCase> {};
+
+TEST_P(HomeSecondTile, ATapOnAnotherTileWhileOneOpensOpensNothing) {
+    const SecondTileCase& c = GetParam();
+    load();
+    tapPart(part(c.first));
+    pv::Clip* screen = home().openScreen();
+    ASSERT_NE(screen, nullptr);
+    w.advance(20);
+    // The strip of the tile above the new screen, which still takes taps.
+    pv::DisplayObject& other = part(c.second);
+    ASSERT_TRUE(other.visible());
+    pv::Rect b = other.bounds(&w.rt().stage());
+    w.scene().tap(std::clamp(b.x + b.width / 2, 1.0, 639.0), b.y + 5);
+    w.deliver();
+    w.advance(1000);
+    EXPECT_EQ(home().openScreen(), screen);
+    int screens = 0;
+    for (int i = 0; i < home().numChildren(); ++i)
+        for (const char* line : {"ammoSelect", "magsSearchForm", "gunsSearchForm", "reloadType"})
+            if (home().getChildAt(i)->name() == line)
+                ++screens;
+    EXPECT_EQ(screens, 1);
+    // The open one still closes and the tiles come back.
+    ASSERT_TRUE(home().homeBtn.get());
+    home().homeBtn->click();
+    w.deliver();
+    w.advance(800);
+    EXPECT_EQ(home().openScreen(), nullptr);
+    EXPECT_TRUE(part(c.second).visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, HomeSecondTile,
+                         ::testing::Values(SecondTileCase{"magsBtn", "reloadBtn"},
+                                           SecondTileCase{"ammoBtn", "magsBtn"},
+                                           SecondTileCase{"gunsBtn", "ammoBtn"},
+                                           SecondTileCase{"reloadBtn", "gunsBtn"}),
+                         [](const auto& info) { return info.param.name(); });
+
+// The favourites panel and a product-line screen are never open together: while one opens, the
+// other's controls still take taps for a moment.
+struct PanelOrScreenCase {
+    bool panelFirst;
+    std::string name() const { return panelFirst ? "PanelThenTile" : "TileThenPanel"; }
+    friend void PrintTo(const PanelOrScreenCase& c, std::ostream* os) { *os << c.name(); }
+};
+
+class HomePanelOrScreen : public Home, public ::testing::WithParamInterface<PanelOrScreenCase> {};
+
+TEST_P(HomePanelOrScreen, OnlyTheFirstOpens) {
+    load();
+    storeFavorites(threeFavorites());
+    auto tapTile = [&] {
+        pv::Rect b = part("ammoBtn").bounds(&w.rt().stage());
+        w.scene().tap(std::max(b.x + 20, 1.0), b.y + 5);
+        w.deliver();
+    };
+    if (GetParam().panelFirst) {
+        tapMyFav();
+        w.advance(60);
+        tapTile();
+    } else {
+        tapPart(part("ammoBtn"));
+        ASSERT_NE(home().openScreen(), nullptr);
+        w.advance(60);
+        tapMyFav();
+    }
+    w.advance(1500);
+    const bool panelOpen = header().y() == 150;
+    EXPECT_EQ(panelOpen, GetParam().panelFirst);
+    EXPECT_EQ(home().openScreen() != nullptr, !GetParam().panelFirst);
+    EXPECT_EQ(pageCount("/AppFavs"), GetParam().panelFirst ? 1 : 0);
+    // The home logo closes the one that opened, and the tiles and header come back.
+    home().homeBtn->click();
+    w.deliver();
+    w.advance(1000);
+    EXPECT_EQ(home().openScreen(), nullptr);
+    EXPECT_EQ(header().y(), 680);
+    EXPECT_TRUE(part("ammoBtn").visible());
+    EXPECT_EQ(part("ammoBtn").x(), home().ammoBtnOrgX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Order, HomePanelOrScreen,
+                         ::testing::Values(PanelOrScreenCase{true}, PanelOrScreenCase{false}),
                          [](const auto& info) { return info.param.name(); });
 
 struct CloseCase {

@@ -568,6 +568,60 @@ TEST_F(Picker, EveryOpeningMakesANewTintAndWindow) {
     EXPECT_EQ(returned, 2);
 }
 
+// Two pickers closed within half a second of each other: each window leaves at its own button's
+// first tick, though the first tick takes the app-wide `killMC`.
+TEST_F(Picker, TwoWindowsClosedCloseTogetherBothLeaveTheStage) {
+    load();
+    myBtn* first = btn;
+    auto second = w.rt().createAs<myBtn>("myBtn");
+    second->setPosition(40, 500);
+    myBtn* other = host->addChild(std::move(second));
+
+    open(calibers());
+    pv::Weak<listGlow> firstWindow = btn->window();
+    tapRow(2);
+    w.advance(150);
+    btn = other;
+    open(calibers());
+    pv::Weak<listGlow> secondWindow = btn->window();
+    tapRow(2);
+    EXPECT_FALSE(listGlow::onStage);
+
+    w.advance(2000);
+    EXPECT_FALSE(firstWindow);
+    EXPECT_FALSE(secondWindow) << "the second window stays off the screen on the stage";
+    EXPECT_EQ(first->window(), nullptr);
+    EXPECT_EQ(other->window(), nullptr);
+    EXPECT_FALSE(listGlow::killMC);
+    // A third opening closes and leaves as usual.
+    open(calibers());
+    pv::Weak<listGlow> third = btn->window();
+    tapRow(2);
+    w.advance(500);
+    EXPECT_FALSE(third);
+}
+
+// Opened again before its closed window has left: the old window goes, the new one stays up.
+TEST_F(Picker, OpenedAgainWithinHalfASecondKeepsTheNewWindowUp) {
+    load();
+    open(calibers());
+    pv::Weak<listGlow> closedOne = btn->window();
+    tapRow(2);
+    w.advance(150);
+    open(calibers());
+    pv::Weak<listGlow> openOne = btn->window();
+    EXPECT_FALSE(closedOne) << "the cleared window leaves when the next one comes";
+    w.advance(1000);
+    ASSERT_TRUE(openOne);
+    EXPECT_EQ(btn->window(), openOne.get());
+    EXPECT_NE(openOne->x(), 2000);
+    EXPECT_TRUE(listGlow::onStage);
+    tapRow(3);
+    EXPECT_EQ(btn->myLabel, ".45\" Auto");
+    w.advance(500);
+    EXPECT_FALSE(openOne);
+}
+
 TEST_F(Picker, AButtonThatGoesTakesItsTintAndWindowWithIt) {
     load();
     open(calibers());

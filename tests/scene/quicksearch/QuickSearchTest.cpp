@@ -1201,3 +1201,86 @@ TEST(QuickSearchArt, ARowTakesNoTapBeforeItsPrice) {
     w.advance(300);
     EXPECT_EQ(w.http.requests().size(), 1u);
 }
+
+// A turn shuts the tab while a row's run waits for its reply; a favourite run started meanwhile
+// would put a second spinner up and open its results beside the quick-search stack.
+TEST_F(Quick, AFavouriteRunsNotWhileAQuickSearchRunWaits) {
+    w.favorites().set("favArray", V::array({V::array({"Corvane", script + "find_guns=1&mfg_id=21", "gun"})}));
+    w.favorites().flush();
+    load();
+    tapRow(ninemm);
+    w.advance(100);
+    ASSERT_NE(spinnerOnTab(), nullptr);
+    ASSERT_EQ(requestsTo("pw=" + pass), 1);
+    w.scene().rotate(pv::Orientation::RotatedLeft);
+    w.scene().rotate(pv::Orientation::Default);
+    w.deliver();
+    ASSERT_NE(tab().x(), 0) << "the turn shut the tab";
+
+    pv::Clip& header = *home().favBtn.get();
+    tap(*header.find("myFav"));
+    w.advance(1100); // the rows are built
+    auto* rows = header.findAs<pv::Container>("favContainer");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->numChildren(), 1);
+    const long favouriteRuns = requestsTo("find_guns=1");
+    auto* favourite = dynamic_cast<pv::Container*>(rows->getChildAt(rows->numChildren() - 1));
+    ASSERT_NE(favourite, nullptr);
+    tap(*favourite->find("btn"));
+    w.advance(300);
+    EXPECT_EQ(requestsTo("find_guns=1"), favouriteRuns) << "no favourite request";
+    int spinners = 0;
+    for (pv::DisplayObject* obj : w.rt().liveObjects())
+        if (auto* clip = dynamic_cast<pv::Clip*>(obj);
+            clip && clip->artName() == "bulletLoader" && clip->onStage())
+            ++spinners;
+    EXPECT_EQ(spinners, 1);
+
+    // Once the quick search has its reply and its stack has closed, the favourite runs.
+    ASSERT_TRUE(w.http.respondMatching("pw=" + pass, scene::offersReply(3)));
+    w.deliver();
+    w.advance(200);
+    EXPECT_EQ(spinnerOnTab(), nullptr);
+    ASSERT_NE(results(ninemm), nullptr);
+    results(ninemm)->backBtn->click(); // the stack closes
+    w.deliver();
+    w.advance(1000);
+    tap(*favourite->find("btn"));
+    w.advance(300);
+    EXPECT_EQ(requestsTo("find_guns=1"), favouriteRuns + 1);
+}
+
+// A turn shuts the tab under a run that waits for its reply, and a product-line screen opens; the
+// reply that comes then opens no stack over that screen: the run ends as if it had not been made.
+TEST_F(Quick, AReplyAfterTheTabWasShutUnderTheRunOpensNothing) {
+    load();
+    tapRow(ninemm);
+    w.advance(100);
+    ASSERT_EQ(requestsTo("pw=" + pass), 1);
+    w.scene().rotate(pv::Orientation::RotatedLeft);
+    w.scene().rotate(pv::Orientation::Default);
+    w.deliver();
+    ASSERT_TRUE(w.scene().tap("Pluvenar.startScreen.gunsBtn"));
+    w.advance(1000);
+    ASSERT_NE(home().openScreen(), nullptr);
+
+    ASSERT_TRUE(w.http.respondMatching("pw=" + pass, scene::offersReply(3)));
+    w.deliver();
+    w.advance(200);
+    EXPECT_EQ(form(ninemm), nullptr) << "no quick-search form over the gun form";
+    EXPECT_EQ(results(ninemm), nullptr);
+    EXPECT_TRUE(flags(false, false));
+    EXPECT_EQ(spinnerOnTab(), nullptr);
+    EXPECT_FALSE(row(ninemm).running());
+    EXPECT_EQ(row(ninemm).find("btn")->alpha(), 1) << "nothing failed";
+
+    // Back on the home screen with the tab open, the row runs again.
+    home().homeBtn->click();
+    w.deliver();
+    w.advance(3000); // the tiles and the tab are back, the snap check has settled
+    ASSERT_EQ(home().openScreen(), nullptr);
+    openTab();
+    run(ninemm, scene::offersReply(2));
+    EXPECT_NE(results(ninemm), nullptr);
+    EXPECT_TRUE(flags(true, true));
+}

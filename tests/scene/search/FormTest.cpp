@@ -261,6 +261,31 @@ TEST_F(Forms, ResultsComeOverTheChooserAndTheBackButtonWaitsForThem) {
     EXPECT_EQ(chooser()->openForm(), nullptr);
 }
 
+// The form keeps its spinner for the next search; off the form it stands still, so that nothing
+// off the screen animates and makes the window paint.
+TEST_F(Forms, TheSpinnerTurnsOnlyWhileItCoversTheForm) {
+    load();
+    searchForm& f = open("handgun");
+    auto* dots = dynamic_cast<pv::Clip*>(f.spinner()->find("box.dots"));
+    ASSERT_NE(dots, nullptr);
+    EXPECT_FALSE(dots->isPlaying()) << "made ahead, not shown yet";
+    search(f);
+    EXPECT_TRUE(dots->isPlaying());
+    ASSERT_TRUE(w.http.failMatching("find_ammo=1"));
+    w.deliver();
+    EXPECT_EQ(f.spinner()->parent(), nullptr);
+    EXPECT_FALSE(dots->isPlaying());
+    w.advance(1000);
+    const uint64_t painted = w.rt().revision();
+    w.advance(1000);
+    EXPECT_EQ(w.rt().revision(), painted) << "nothing moves on the screen";
+    ASSERT_NE(f.errorMessage.get(), nullptr);
+    f.errorMessage->find("box.closeBtn")->click();
+    w.deliver();
+    search(f);
+    EXPECT_TRUE(dots->isPlaying()) << "the next search turns it again";
+}
+
 TEST_F(Forms, ExactlyEmptyBracketsOfferToSaveAndASpacedOneIsAListingWithoutRows) {
     load();
     searchForm& f = open("handgun");

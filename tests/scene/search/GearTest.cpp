@@ -2,6 +2,7 @@
 
 #include "app/controls/myBtn.h"
 #include "app/results/resultsScreen.h"
+#include "app/save/addFavBtn.h"
 #include "app/save/favoriteName.h"
 #include "app/save/saveFavorite.h"
 #include "app/search/form/formChooser.h"
@@ -284,4 +285,90 @@ TEST_F(Gear, TheHomeLogoClosesTheChooserWithItsFormAndResults) {
     app::startScreen::goHome();
     w.deliver();
     EXPECT_EQ(chooser(), nullptr);
+}
+
+// In landscape the form beside its results can search again while the save dialog of the first
+// results is up; the next results come over the dialog, and their own save control opens no second
+// dialog while that one is up (one dialog, one `onStage`).
+TEST_F(Gear, OneSaveDialogAtATimeWhenNewResultsComeOverTheFirstOnesDialog) {
+    load(true);
+    searchForm& f = openReload("primers");
+    const std::string offers = R"([{"id":"7","descr":"Primers","price":"12.50","cp":"0.25","count":"1000"}])";
+    const std::string form = "Pluvenar.startScreen.reloadType." + f.name();
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn"));
+    ASSERT_TRUE(w.http.respondMatching("find_reloading=1", offers));
+    w.deliver();
+    app::resultsScreen* first = f.newResults();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn")) << "the search button stands beside the results";
+    ASSERT_EQ(std::count_if(w.http.requests().begin(), w.http.requests().end(),
+                            [](auto& r) { return r.url.find("find_reloading=1") != std::string::npos; }),
+              2);
+    first->favBtn->btn->click();
+    w.deliver();
+    ASSERT_TRUE(saveFavorite::onStage);
+    ASSERT_TRUE(w.http.respondMatching("find_reloading=1", offers));
+    w.deliver();
+    app::resultsScreen* second = f.newResults();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+
+    auto dialogs = [&] {
+        int n = 0;
+        for (int i = 0; i < chooser()->numChildren(); ++i)
+            if (dynamic_cast<saveFavorite*>(chooser()->getChildAt(i)))
+                ++n;
+        return n;
+    };
+    second->favBtn->btn->click();
+    w.deliver();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_TRUE(saveFavorite::onStage);
+
+    // The first dialog still closes by its cancel, and then the new results may open one.
+    auto* dialog = dynamic_cast<saveFavorite*>(chooser()->getChildByName("saveFavorite"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelBtn->click();
+    w.deliver();
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_FALSE(saveFavorite::onStage);
+    second->favBtn->btn->click();
+    w.deliver();
+    EXPECT_EQ(dialogs(), 1);
+    EXPECT_TRUE(saveFavorite::onStage);
+}
+
+// The same with an empty second reply: its no-results dialog's yes opens no second save dialog.
+TEST_F(Gear, NoResultsYesOpensNoSecondSaveDialog) {
+    load(true);
+    searchForm& f = openReload("primers");
+    const std::string form = "Pluvenar.startScreen.reloadType." + f.name();
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn"));
+    ASSERT_TRUE(w.http.respondMatching(
+        "find_reloading=1", R"([{"id":"7","descr":"Primers","price":"12.50","cp":"0.25","count":"1000"}])"));
+    w.deliver();
+    app::resultsScreen* first = f.newResults();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(w.scene().tap(form + ".vornBtn"));
+    first->favBtn->btn->click();
+    w.deliver();
+    ASSERT_TRUE(saveFavorite::onStage);
+    ASSERT_TRUE(w.http.respondMatching("find_reloading=1", "[]"));
+    w.deliver();
+    auto* noResults = dynamic_cast<pv::Container*>(chooser()->getChildByName("searchError"));
+    ASSERT_NE(noResults, nullptr);
+    noResults->find("yesBtn")->click();
+    w.deliver();
+    int dialogs = 0;
+    for (int i = 0; i < chooser()->numChildren(); ++i)
+        if (dynamic_cast<saveFavorite*>(chooser()->getChildAt(i)))
+            ++dialogs;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(saveFavorite::onStage);
+    auto* dialog = dynamic_cast<saveFavorite*>(chooser()->getChildByName("saveFavorite"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelBtn->click();
+    w.deliver();
+    EXPECT_EQ(chooser()->getChildByName("saveFavorite"), nullptr);
+    EXPECT_FALSE(saveFavorite::onStage);
 }
