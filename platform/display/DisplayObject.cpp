@@ -297,14 +297,14 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY) {
 }
 
 void DisplayObject::enteringStage() {
-    Event e(std::string(EventType::AddedToStage));
+    Event e{std::string(EventType::AddedToStage)};
     dispatchEvent(e);
 }
 
 void DisplayObject::leavingStage() {
     if (m_rt.stage().focus() == this)
         m_rt.stage().setFocus(nullptr);
-    Event e(std::string(EventType::RemovedFromStage));
+    Event e{std::string(EventType::RemovedFromStage)};
     dispatchEvent(e);
 }
 
