@@ -51,22 +51,26 @@ void listItems::populate(const pv::json::Value& sections) {
     if (!sections.is_array() || sections.empty())
         return;
     double cursor = 0;
+    size_t rows = 0;
     if (sections.size() == 1) {
         const pv::json::Value& only = sections[0];
         if (!only.is_array())
             return;
         // Element 0 is the owner's marker and is never shown.
-        for (size_t i = 1; i < only.size(); ++i)
+        for (size_t i = 1; i < only.size() && rows < maxRows; ++i, ++rows)
             addRow(i % 2 == 1 ? "darkListBtn" : "lightListBtn", only[i], cursor);
         return;
     }
     addRow("lightListBtn", pv::json::Value("ANY"), cursor);
+    ++rows;
     cursor = anyRowStep;
     for (const pv::json::Value& section : sections) {
+        if (rows >= maxRows)
+            break;
         if (!section.is_array() || section.empty())
             continue;
         addHeading(section[0], cursor);
-        for (size_t i = 1; i < section.size(); ++i)
+        for (size_t i = 1; i < section.size() && rows < maxRows; ++i, ++rows)
             addRow(i % 2 == 1 ? "lightListBtn" : "darkListBtn", section[i], cursor);
     }
 }

@@ -166,6 +166,45 @@ TEST_F(Picker, SeveralSectionsStartWithAnyAndEachSectionStartsLight) {
     }
 }
 
+TEST_F(Picker, AListOfAnyLengthBuildsAThousandRowsAtMost) {
+    load();
+    V sections = V::array();
+    for (int s = 0; s < 3; ++s) {
+        V section = V::array({"Section " + std::to_string(s)});
+        for (int i = 1; i <= 2000; ++i)
+            section.push_back("S" + std::to_string(s) + " Item " + std::to_string(i));
+        sections.push_back(std::move(section));
+    }
+    struct longCase {
+        const char* what;
+        V content;
+        const char* lastRow;
+        int headings;
+    };
+    const longCase cases[] = {
+        {"one section", longList(5000), "Item 999", 0},
+        {"three sections", sections, "S0 Item 999", 1},
+    };
+    for (const longCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.content);
+        int rows = 0;
+        int headings = 0;
+        for (int i = 1; i < listing().numChildren(); ++i) {
+            rows += dynamic_cast<app::listRow*>(listing().getChildAt(i)) ? 1 : 0;
+            headings += dynamic_cast<app::listHeading*>(listing().getChildAt(i)) ? 1 : 0;
+        }
+        EXPECT_EQ(rows, static_cast<int>(app::listItems::maxRows));
+        EXPECT_EQ(headings, c.headings);
+        EXPECT_EQ(labelOf(listing().numChildren() - 2), c.lastRow);
+        pv::Point cancel = centre(*window().cancelBtn());
+        w.scene().tap(cancel.x, cancel.y);
+        w.deliver();
+        w.advance(600);
+        ASSERT_TRUE(closed());
+    }
+}
+
 TEST_F(Picker, RowsAndHeadingsAreReplacedBySnapshots) {
     load();
     int before = w.backend.snapshotsTaken();
