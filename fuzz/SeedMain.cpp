@@ -162,7 +162,7 @@ void writeCorpus(const fs::path& dir) {
 
 void writeBig(const fs::path& dir) {
     write(dir, "catalog", "big-calibers",
-          std::string(1, '\x03') + Json::array({grown(ask(catalogue[3])[0], bigBytes)}).dump());
+          std::string(1, '\x07') + Json::array({grown(ask(catalogue[7])[0], bigBytes)}).dump());
     for (const auto& s : listings)
         write(dir, s.target, "big-offers", grown(ask(s.query), bigBytes).dump());
     for (const auto& [target, query] : grainQueries())
