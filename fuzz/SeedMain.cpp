@@ -152,6 +152,16 @@ void writeCorpus(const fs::path& dir) {
         write(dir, target, "grains", ask(query).dump());
         write(dir, target, "mixed", R"([150, "40", "", 62, 55, 40])");
     }
+    // A favourite's run and a quick-search row's run: the first byte chooses the row.
+    for (std::size_t i = 0; i < listings.size(); ++i)
+        write(dir, "favorite_run", std::string(listings[i].target).substr(8),
+              std::string(1, static_cast<char>(i)) + cut(ask(listings[i].query), 3).dump());
+    write(dir, "favorite_run", "no-offers", std::string(1, '\0') + "[]");
+    const char* guns[] = {"handgun", "rifle", "rimfire", "shotgun"};
+    for (std::size_t i = 0; i < 4; ++i)
+        write(dir, "quick_run", guns[i],
+              std::string(1, static_cast<char>(i)) + cut(ask(std::string("find_ammo=1&gun=") + guns[i]), 3).dump());
+    write(dir, "quick_run", "no-offers", std::string(1, '\0') + "[]");
     write(dir, "popular", "popular", cut(ask("list_popular_calibers=15"), 4).dump());
     write(dir, "popular", "error-report", R"({"error":"service down"})");
     write(dir, "banner", "ads", ask("list_ads=1").dump());
@@ -167,6 +177,8 @@ void writeBig(const fs::path& dir) {
         write(dir, s.target, "big-offers", grown(ask(s.query), bigBytes).dump());
     for (const auto& [target, query] : grainQueries())
         write(dir, target, "big-grains", grown(ask(query), bigBytes).dump());
+    write(dir, "favorite_run", "big-offers", std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
+    write(dir, "quick_run", "big-offers", std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
     write(dir, "popular", "big-popular", grown(ask("list_popular_calibers=15"), bigBytes).dump());
     write(dir, "banner", "big-ads", grown(ask("list_ads=1"), bigBytes).dump());
     write(dir, "store", "big-favorites", Json{{"favArray", grown(favourites(50), bigBytes)}}.dump());

@@ -8,6 +8,10 @@
 #include "app/controls/listGlow.h"
 #include "app/controls/myBtn.h"
 #include "app/core/apiRequest.h"
+#include "app/favorites/QVOverlay2.h"
+#include "app/favorites/favBar.h"
+#include "app/favorites/favBarWithLP.h"
+#include "app/favorites/favorite.h"
 #include "app/favorites/quickVornTab.h"
 #include "app/results/offerListing.h"
 #include "app/results/resultsBar.h"
@@ -312,6 +316,150 @@ void popular(std::string_view body) {
     PV_FUZZ_CHECK(tab->myBox->visible() == (rows > 0));
 }
 
+// A favourite's run from the favourites panel: one stored favourite of each type, the first byte
+// of the input choosing the row, the rest its reply.
+
+constexpr std::array<const char*, 9> favouriteTypes = {"ammo",  "shotgun", "gun",    "mags", "bullet",
+                                                       "brass", "powder",  "primer", "misc"};
+
+struct panelWorld {
+    panelWorld() {
+        pv::json::Value list = pv::json::Value::array();
+        for (const char* type : favouriteTypes)
+            list.push_back(pv::json::Value::array(
+                {std::string("Saved ") + type, "https://api.pluvenar.test/api/vesk.pl?find_" + std::string(type) + "=1",
+                 type}));
+        // Stored before the app starts, as a favourite saved on an earlier run.
+        f.w.favorites().set("favArray", std::move(list));
+        f.w.favorites().flush();
+        panel = dynamic_cast<app::favorite*>(f.home().favBtn.get());
+        PV_FUZZ_CHECK(panel && panel->favContainer);
+        f.tap(*panel->find("myFav"));
+        f.w.advance(2200); // the rows are built and shown
+        PV_FUZZ_CHECK(panel->favContainer->numChildren() == static_cast<int>(favouriteTypes.size()) + 1);
+    }
+    app::favBar& row(std::size_t i) { return *dynamic_cast<app::favBar*>(panel->favContainer->getChildAt(static_cast<int>(i) + 1)); }
+    /// Drags the list by half a screen at a time until a tap on the row reaches it.
+    void bringIntoView(app::favBar& row) {
+        auto& w = f.w;
+        for (int tries = 0; tries < 6; ++tries) {
+            pv::Rect b = row.btn->bounds(&w.rt().stage());
+            const pv::Point centre{b.x + b.width / 2, b.y + b.height / 2};
+            for (pv::DisplayObject* hit = w.rt().hitTarget(centre); hit; hit = hit->parent())
+                if (hit == row.btn)
+                    return;
+            const double dy = centre.y > 480 ? -300 : 300;
+            w.scene().drag({320, 600}, {320, 600 + dy}, 10, 400);
+            w.deliver();
+            w.advance(1000); // the list settles
+        }
+    }
+
+    fuzzWorld f;
+    app::favorite* panel = nullptr;
+};
+
+void favouriteRun(std::string_view input) {
+    static kept<panelWorld> worlds;
+    panelWorld& s = worlds.next();
+    auto& w = s.f.w;
+    if (input.empty())
+        return;
+    app::favBar& row = s.row(static_cast<std::uint8_t>(input[0]) % favouriteTypes.size());
+    const std::string_view body = input.substr(1);
+    const std::size_t sent = w.http.requests().size();
+    s.bringIntoView(row);
+    s.f.tap(*row.btn);
+    w.advance(100); // the row sends 100 ms after the tap
+    PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
+    w.http.respond(sent, std::string(body));
+    w.deliver();
+    w.advance(100); // its poll sees the reply
+    PV_FUZZ_CHECK(!row.spinner());
+    auto reply = parsed(body);
+    if (!reply || !reply->value.is_array()) {
+        // A failed run: no results, the row dimmed and still there to be tapped again.
+        PV_FUZZ_CHECK(!row.newResults() && row.btn->alpha() == 0.5);
+        return;
+    }
+    app::resultsScreen* screen = row.newResults();
+    PV_FUZZ_CHECK(screen && screen->resultsPane && row.btn->alpha() == 1);
+    PV_FUZZ_CHECK(rowsOf(*screen->resultsPane).size() == std::min<std::size_t>(reply->value.size(), 20));
+    if (reply->isEmptyResult()) {
+        w.advance(app::favBar::noticeMs + 100); // the notice closes the results
+        PV_FUZZ_CHECK(!row.newResults());
+        return;
+    }
+    screen->backBtn->click();
+    w.deliver();
+    w.advance(800);
+    PV_FUZZ_CHECK(!row.newResults());
+}
+
+// A quick-search row's run: the tab's list of four calibers (one per kind of gun), the first byte
+// choosing the row, the rest its reply; a reply that is a list opens the form and its results over
+// the backdrop.
+
+struct quickWorld {
+    quickWorld() {
+        tab = dynamic_cast<app::quickVornTab*>(app::startScreen::quickVornWindow.get());
+        PV_FUZZ_CHECK(tab && tab->myBox);
+        PV_FUZZ_CHECK(f.answer(popularQuery, R"([{"caliber_id":"201","caliber_name":"9mm Luger","gun":"handgun","cpr":"0.30"},)"
+                                             R"({"caliber_id":"301","caliber_name":".223 Remington","gun":"rifle","cpr":"0.45"},)"
+                                             R"({"caliber_id":"501","caliber_name":".22 LR","gun":"rimfire","cpr":"0.08"},)"
+                                             R"({"caliber_id":"401","caliber_name":"12 Gauge","gun":"shotgun","cpr":"0.60"}])"));
+        tab->setX(0); // open, as a drag of its handle leaves it
+        f.w.advance(700);
+        PV_FUZZ_CHECK(tab->myBox->numChildren() == app::quickVornTab::drawnBoxChildren + 4);
+    }
+    app::favBarWithLP& row(std::size_t i) {
+        return *dynamic_cast<app::favBarWithLP*>(tab->myBox->getChildAt(app::quickVornTab::drawnBoxChildren + static_cast<int>(i)));
+    }
+
+    fuzzWorld f;
+    app::quickVornTab* tab = nullptr;
+};
+
+void quickRun(std::string_view input) {
+    static kept<quickWorld> worlds;
+    quickWorld& s = worlds.next();
+    auto& w = s.f.w;
+    if (input.empty())
+        return;
+    app::favBarWithLP& row = s.row(static_cast<std::uint8_t>(input[0]) % 4);
+    const std::string_view body = input.substr(1);
+    const std::size_t sent = w.http.requests().size();
+    s.f.tap(*row.find("btn"));
+    w.advance(100); // the row sends 100 ms after the tap
+    PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
+    w.http.respond(sent, std::string(body));
+    w.deliver();
+    w.advance(100); // its poll sees the reply
+    auto reply = parsed(body);
+    if (!reply || !reply->value.is_array()) {
+        // A failed run: nothing opens, the row is dimmed and can run again.
+        PV_FUZZ_CHECK(!row.stackUp() && !row.running() && !row.newResults());
+        PV_FUZZ_CHECK(row.alpha() == app::favBarWithLP::failedAlpha ||
+                      row.find("btn")->alpha() == app::favBarWithLP::failedAlpha);
+        return;
+    }
+    // The form, its results and the backdrop; "[]" shows the results with no offers.
+    PV_FUZZ_CHECK(row.stackUp() && row.newSearchForm && row.newResults());
+    app::resultsScreen* screen = row.newResults();
+    PV_FUZZ_CHECK(screen->resultsPane &&
+                  rowsOf(*screen->resultsPane).size() == std::min<std::size_t>(reply->value.size(), 20));
+    w.advance(600);
+    screen->backBtn->click();
+    w.deliver();
+    w.advance(800);
+    if (searchForm* form = row.newSearchForm.get()) {
+        form->backBtn->click();
+        w.deliver();
+        w.advance(800);
+    }
+    PV_FUZZ_CHECK(!row.stackUp() && !row.running() && !row.newResults());
+}
+
 // The banner list: asked for as the end of loading asks, each slot's image answered with a small
 // picture, the slots given time to show it.
 
@@ -374,6 +522,8 @@ void addServiceTargets(std::vector<target>& out) {
     addListings(out, std::make_index_sequence<listings.size()>());
     addGrains(out, std::make_index_sequence<grainForms.size()>());
     out.push_back({"popular", popular});
+    out.push_back({"favorite_run", favouriteRun});
+    out.push_back({"quick_run", quickRun});
     out.push_back({"banner", banner});
 }
 
