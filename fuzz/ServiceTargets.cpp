@@ -293,7 +293,12 @@ void popular(std::string_view body) {
     const long last = w.lastRequest(popularQuery);
     PV_FUZZ_CHECK(last >= 0);
     if (w.http.requests()[static_cast<std::size_t>(last)].state != pv::net::RecordedRequest::State::Pending) {
-        f.tap(*tab->myBox->find("refreshBtn"));
+        // The refresh button goes with the list it refreshes; a tab left without rows asks again
+        // as the home screen first asks it.
+        if (tab->myBox->visible())
+            f.tap(*tab->myBox->find("refreshBtn"));
+        else
+            tab->getQV();
         PV_FUZZ_CHECK(w.lastRequest(popularQuery) > last);
     }
     PV_FUZZ_CHECK(f.answer(popularQuery, body));
@@ -339,20 +344,31 @@ struct panelWorld {
         PV_FUZZ_CHECK(panel->favContainer->numChildren() == static_cast<int>(favouriteTypes.size()) + 1);
     }
     app::favBar& row(std::size_t i) { return *dynamic_cast<app::favBar*>(panel->favContainer->getChildAt(static_cast<int>(i) + 1)); }
-    /// Drags the list by half a screen at a time until a tap on the row reaches it.
-    void bringIntoView(app::favBar& row) {
-        auto& w = f.w;
-        for (int tries = 0; tries < 6; ++tries) {
-            pv::Rect b = row.btn->bounds(&w.rt().stage());
-            const pv::Point centre{b.x + b.width / 2, b.y + b.height / 2};
-            for (pv::DisplayObject* hit = w.rt().hitTarget(centre); hit; hit = hit->parent())
-                if (hit == row.btn)
-                    return;
-            const double dy = centre.y > 480 ? -300 : 300;
-            w.scene().drag({320, 600}, {320, 600 + dy}, 10, 400);
-            w.deliver();
-            w.advance(1000); // the list settles
+    /// Where a tap on the row lands, when it reaches the row.
+    std::optional<pv::Point> tapPoint(app::favBar& row) {
+        pv::Rect b = row.btn->bounds(&f.w.rt().stage());
+        const pv::Point centre{b.x + b.width / 2, b.y + b.height / 2};
+        for (pv::DisplayObject* hit = f.w.rt().hitTarget(centre); hit; hit = hit->parent())
+            if (hit == row.btn)
+                return centre;
+        return std::nullopt;
+    }
+    /// Drags the list by a few rows at a time, a finger on a row in view, until the row is in view.
+    bool bringIntoView(app::favBar& row) {
+        for (int tries = 0; tries < 8; ++tries) {
+            if (tapPoint(row))
+                return true;
+            std::optional<pv::Point> from;
+            for (std::size_t i = 0; i < favouriteTypes.size() && !from; ++i)
+                from = tapPoint(this->row(i));
+            if (!from)
+                return false;
+            const double dy = row.btn->bounds(&f.w.rt().stage()).y > from->y ? -240 : 240;
+            f.w.scene().drag(*from, {from->x, from->y + dy}, 10, 400);
+            f.w.deliver();
+            f.w.advance(1000); // the list settles
         }
+        return static_cast<bool>(tapPoint(row));
     }
 
     fuzzWorld f;
@@ -368,7 +384,7 @@ void favouriteRun(std::string_view input) {
     app::favBar& row = s.row(static_cast<std::uint8_t>(input[0]) % favouriteTypes.size());
     const std::string_view body = input.substr(1);
     const std::size_t sent = w.http.requests().size();
-    s.bringIntoView(row);
+    PV_FUZZ_CHECK(s.bringIntoView(row));
     s.f.tap(*row.btn);
     w.advance(100); // the row sends 100 ms after the tap
     PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
