@@ -31,8 +31,8 @@ int runTarget(std::string_view name, const std::uint8_t* data, std::size_t size)
 
 } // namespace pvfuzz
 
-#define PV_FUZZ_CHECK(cond)                                                                                            \
-    do {                                                                                                               \
-        if (!(cond))                                                                                                   \
-            ::pvfuzz::broken(__FILE__, __LINE__, #cond);                                                               \
+#define PV_FUZZ_CHECK(cond)                                                                                  \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::pvfuzz::broken(__FILE__, __LINE__, #cond);                                                     \
     } while (0)

@@ -1,13 +1,17 @@
 // The targets of the files the app reads at start: a store file ("favorites") and the settings
 // file, each written with the fuzzed bytes and read by the app's own loader.
 
+#include "AppWorld.h"
 #include "FuzzCheck.h"
 
+#include "app/favorites/favorite.h"
 #include "app/save/favoriteStore.h"
+#include "app/shell/startScreen.h"
 #include "platform/json/Json.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/FileStore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,9 +69,11 @@ void store(std::string_view input) {
             shown += app::favoriteStore::entryOf(stored) ? 1 : 0;
     PV_FUZZ_CHECK(shown <= entries.size());
 
-    const app::favEntry added{"fuzz favourite \x01", "https://api.pluvenar.test/api/vesk.pl?find_guns=1", "gun"};
+    const app::favEntry added{"fuzz favourite \x01", "https://api.pluvenar.test/api/vesk.pl?find_guns=1",
+                              "gun"};
     const auto verdict = favs.check(added.url, added.name).verdict;
-    PV_FUZZ_CHECK(verdict != app::favoriteStore::verdict::full || favs.size() >= app::favoriteStore::maxEntries);
+    PV_FUZZ_CHECK(verdict != app::favoriteStore::verdict::full ||
+                  favs.size() >= app::favoriteStore::maxEntries);
     PV_FUZZ_CHECK(favs.append(added));
     PV_FUZZ_CHECK(favs.entries().size() == entries.size() + 1 && favs.entries().back() == added);
     {
@@ -82,6 +88,42 @@ void store(std::string_view input) {
         pv::store::FileStore again(scratch(), "favorites");
         PV_FUZZ_CHECK(again.contents() == file.contents());
     }
+}
+
+// The app started on store files of any content ("appData" and "favorites" both hold the input):
+// it loads, counts the launch, and its favourites panel shows each stored favourite up to the
+// most the store may hold.
+void storeApp(std::string_view input) {
+    emptyScratch();
+    writeFile(scratch() / "appData.json", input);
+    writeFile(scratch() / "favorites.json", input);
+    scene::AppWorld w;
+    for (const char* name : {"appData", "favorites"}) {
+        pv::store::FileStore file(scratch(), name);
+        pv::store::MemoryStore& into = w.stores.open(name);
+        for (auto it = file.contents().begin(); it != file.contents().end(); ++it)
+            into.set(it.key(), *it);
+    }
+    std::size_t favourites = 0;
+    if (const pv::json::Value* list = w.favorites().get(app::favoriteStore::key); list && list->is_array())
+        for (const auto& stored : *list)
+            favourites += app::favoriteStore::entryOf(stored) ? 1 : 0;
+    w.start();
+    w.answerCatalogue();
+    PV_FUZZ_CHECK(w.advanceUntilLoaded());
+    PV_FUZZ_CHECK(w.appData().get("launchCount") != nullptr);
+    if (pv::Clip* prompt = w.app().reviewPrompt())
+        if (auto* no = prompt->find("noBtn"))
+            no->click();
+    w.advance(2500);
+    auto* panel = dynamic_cast<app::favorite*>(w.app().displayStartScreen->favBtn.get());
+    PV_FUZZ_CHECK(panel && panel->favContainer);
+    pv::Rect b = panel->find("myFav")->bounds(&w.rt().stage());
+    w.scene().tap(b.x + b.width / 2, b.y + b.height / 2);
+    w.deliver();
+    w.advance(2200); // the rows are built and shown
+    const int rows = panel->favContainer->numChildren() - 1;
+    PV_FUZZ_CHECK(rows == static_cast<int>(std::min(favourites, app::favoriteStore::maxEntries)));
 }
 
 // The settings file: read and checked; what the loader reports of good settings never depends on
@@ -111,6 +153,7 @@ void settings(std::string_view input) {
 
 void addLoaderTargets(std::vector<target>& out) {
     out.push_back({"store", store});
+    out.push_back({"store_app", storeApp});
     out.push_back({"settings", settings});
 }
 

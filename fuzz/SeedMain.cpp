@@ -96,7 +96,8 @@ Json grown(const Json& list, std::size_t bytes) {
     return out;
 }
 
-void write(const fs::path& dir, const std::string& target, const std::string& name, const std::string& bytes) {
+void write(const fs::path& dir, const std::string& target, const std::string& name,
+           const std::string& bytes) {
     fs::create_directories(dir / target);
     std::ofstream(dir / target / name, std::ios::binary) << bytes;
 }
@@ -111,8 +112,9 @@ std::string firstCaliber(const char* gun) {
 Json favourites(std::size_t n) {
     Json list = Json::array();
     for (std::size_t i = 0; i < n; ++i)
-        list.push_back(Json::array({"Favourite " + std::to_string(i),
-                                    service + "find_ammo=1&gun=handgun&caliber_id=" + std::to_string(i), "ammo"}));
+        list.push_back(
+            Json::array({"Favourite " + std::to_string(i),
+                         service + "find_ammo=1&gun=handgun&caliber_id=" + std::to_string(i), "ammo"}));
     return list;
 }
 
@@ -125,7 +127,8 @@ Json settingsFile() {
 }
 
 const std::vector<std::pair<std::string, std::string>> grainQueries() {
-    std::string bullet = fixture().bulletCalibers.empty() ? "0" : std::to_string(fixture().bulletCalibers[0].id);
+    std::string bullet =
+        fixture().bulletCalibers.empty() ? "0" : std::to_string(fixture().bulletCalibers[0].id);
     return {
         {"grains_handgun", "list_grains=1&gun=handgun&caliber_id=" + firstCaliber("handgun")},
         {"grains_rifle", "list_grains=1&gun=rifle&caliber_id=" + firstCaliber("rifle")},
@@ -137,14 +140,16 @@ const std::vector<std::pair<std::string, std::string>> grainQueries() {
 void writeCorpus(const fs::path& dir) {
     for (std::size_t step = 0; step < catalogue.size(); ++step) {
         const std::string prefix(1, static_cast<char>(step));
-        write(dir, "catalog", "step-" + std::to_string(step + 1), prefix + cut(ask(catalogue[step]), 3, true).dump());
+        write(dir, "catalog", "step-" + std::to_string(step + 1),
+              prefix + cut(ask(catalogue[step]), 3, true).dump());
     }
     write(dir, "catalog", "empty-list", std::string(1, '\x03') + "[]");
     write(dir, "catalog", "error-report", std::string(1, '\0') + R"({"error":"service down"})");
     for (const auto& s : listings) {
         const Json offers = ask(s.query);
         write(dir, s.target, "three-offers", cut(offers, 3).dump());
-        write(dir, s.target, "one-offer-past-the-first-page", cut(grown(cut(offers, 3), 64 * 1024), 21).dump());
+        write(dir, s.target, "one-offer-past-the-first-page",
+              cut(grown(cut(offers, 3), 64 * 1024), 21).dump());
         write(dir, s.target, "no-offers", "[]");
         write(dir, s.target, "blank-list", "[ ]");
     }
@@ -160,13 +165,16 @@ void writeCorpus(const fs::path& dir) {
     const char* guns[] = {"handgun", "rifle", "rimfire", "shotgun"};
     for (std::size_t i = 0; i < 4; ++i)
         write(dir, "quick_run", guns[i],
-              std::string(1, static_cast<char>(i)) + cut(ask(std::string("find_ammo=1&gun=") + guns[i]), 3).dump());
+              std::string(1, static_cast<char>(i)) +
+                  cut(ask(std::string("find_ammo=1&gun=") + guns[i]), 3).dump());
     write(dir, "quick_run", "no-offers", std::string(1, '\0') + "[]");
     write(dir, "popular", "popular", cut(ask("list_popular_calibers=15"), 4).dump());
     write(dir, "popular", "error-report", R"({"error":"service down"})");
     write(dir, "banner", "ads", ask("list_ads=1").dump());
-    write(dir, "store", "favorites", Json{{"favArray", favourites(3)}}.dump());
-    write(dir, "store", "app-data", R"({"launchCount":3,"reviewLeft":false,"FeaturesDemo":true})");
+    for (const char* target : {"store", "store_app"}) {
+        write(dir, target, "favorites", Json{{"favArray", favourites(3)}}.dump());
+        write(dir, target, "app-data", R"({"launchCount":8,"reviewLeft":false,"FeaturesDemo":true})");
+    }
     write(dir, "settings", "settings", settingsFile().dump(2));
 }
 
@@ -177,11 +185,14 @@ void writeBig(const fs::path& dir) {
         write(dir, s.target, "big-offers", grown(ask(s.query), bigBytes).dump());
     for (const auto& [target, query] : grainQueries())
         write(dir, target, "big-grains", grown(ask(query), bigBytes).dump());
-    write(dir, "favorite_run", "big-offers", std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
-    write(dir, "quick_run", "big-offers", std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
+    write(dir, "favorite_run", "big-offers",
+          std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
+    write(dir, "quick_run", "big-offers",
+          std::string(1, '\0') + grown(ask(listings[0].query), bigBytes).dump());
     write(dir, "popular", "big-popular", grown(ask("list_popular_calibers=15"), bigBytes).dump());
     write(dir, "banner", "big-ads", grown(ask("list_ads=1"), bigBytes).dump());
-    write(dir, "store", "big-favorites", Json{{"favArray", grown(favourites(50), bigBytes)}}.dump());
+    for (const char* target : {"store", "store_app"})
+        write(dir, target, "big-favorites", Json{{"favArray", grown(favourites(50), bigBytes)}}.dump());
     Json settings = settingsFile();
     settings["siteName"] = std::string(bigBytes, 'P');
     write(dir, "settings", "big-settings", settings.dump());

@@ -50,7 +50,8 @@ bool answerStep(fuzzWorld& f, std::size_t step, std::string_view body) {
     const std::string suffix = "?" + app::catalogChain::queries()[step];
     for (std::size_t i : f.w.http.pending()) {
         const std::string& url = f.w.http.requests()[i].url;
-        if (url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        if (url.size() >= suffix.size() &&
+            url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0) {
             f.w.http.respond(i, std::string(body));
             f.w.deliver();
             return true;
@@ -119,7 +120,8 @@ struct formWorld {
         PV_FUZZ_CHECK(w.scene().tap(std::string("Pluvenar.startScreen.") + route.tile));
         w.advance(2500);
         if (*route.chooser) {
-            PV_FUZZ_CHECK(w.scene().tap(std::string("Pluvenar.startScreen.") + route.chooser + "." + route.form));
+            PV_FUZZ_CHECK(
+                w.scene().tap(std::string("Pluvenar.startScreen.") + route.chooser + "." + route.form));
             w.advance(100);
             auto* chooser = dynamic_cast<app::formChooser*>(f.home().getChildByName(route.chooser));
             PV_FUZZ_CHECK(chooser && chooser->openForm());
@@ -321,6 +323,19 @@ void popular(std::string_view body) {
     PV_FUZZ_CHECK(tab->myBox->visible() == (rows > 0));
 }
 
+// A tap on a favourite or quick-search row: it sends its request 100 ms later, which is answered
+// with the body; its 100 ms poll then sees the reply.
+void runRow(fuzzWorld& f, pv::DisplayObject& button, std::string_view body) {
+    auto& w = f.w;
+    const std::size_t sent = w.http.requests().size();
+    f.tap(button);
+    w.advance(100);
+    PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
+    w.http.respond(sent, std::string(body));
+    w.deliver();
+    w.advance(100);
+}
+
 // A favourite's run from the favourites panel: one stored favourite of each type, the first byte
 // of the input choosing the row, the rest its reply.
 
@@ -332,8 +347,8 @@ struct panelWorld {
         pv::json::Value list = pv::json::Value::array();
         for (const char* type : favouriteTypes)
             list.push_back(pv::json::Value::array(
-                {std::string("Saved ") + type, "https://api.pluvenar.test/api/vesk.pl?find_" + std::string(type) + "=1",
-                 type}));
+                {std::string("Saved ") + type,
+                 "https://api.pluvenar.test/api/vesk.pl?find_" + std::string(type) + "=1", type}));
         // Stored before the app starts, as a favourite saved on an earlier run.
         f.w.favorites().set("favArray", std::move(list));
         f.w.favorites().flush();
@@ -343,7 +358,9 @@ struct panelWorld {
         f.w.advance(2200); // the rows are built and shown
         PV_FUZZ_CHECK(panel->favContainer->numChildren() == static_cast<int>(favouriteTypes.size()) + 1);
     }
-    app::favBar& row(std::size_t i) { return *dynamic_cast<app::favBar*>(panel->favContainer->getChildAt(static_cast<int>(i) + 1)); }
+    app::favBar& row(std::size_t i) {
+        return *dynamic_cast<app::favBar*>(panel->favContainer->getChildAt(static_cast<int>(i) + 1));
+    }
     /// Where a tap on the row lands, when it reaches the row.
     std::optional<pv::Point> tapPoint(app::favBar& row) {
         pv::Rect b = row.btn->bounds(&f.w.rt().stage());
@@ -383,14 +400,8 @@ void favouriteRun(std::string_view input) {
         return;
     app::favBar& row = s.row(static_cast<std::uint8_t>(input[0]) % favouriteTypes.size());
     const std::string_view body = input.substr(1);
-    const std::size_t sent = w.http.requests().size();
     PV_FUZZ_CHECK(s.bringIntoView(row));
-    s.f.tap(*row.btn);
-    w.advance(100); // the row sends 100 ms after the tap
-    PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
-    w.http.respond(sent, std::string(body));
-    w.deliver();
-    w.advance(100); // its poll sees the reply
+    runRow(s.f, *row.btn, body);
     PV_FUZZ_CHECK(!row.spinner());
     auto reply = parsed(body);
     if (!reply || !reply->value.is_array()) {
@@ -420,16 +431,19 @@ struct quickWorld {
     quickWorld() {
         tab = dynamic_cast<app::quickVornTab*>(app::startScreen::quickVornWindow.get());
         PV_FUZZ_CHECK(tab && tab->myBox);
-        PV_FUZZ_CHECK(f.answer(popularQuery, R"([{"caliber_id":"201","caliber_name":"9mm Luger","gun":"handgun","cpr":"0.30"},)"
-                                             R"({"caliber_id":"301","caliber_name":".223 Remington","gun":"rifle","cpr":"0.45"},)"
-                                             R"({"caliber_id":"501","caliber_name":".22 LR","gun":"rimfire","cpr":"0.08"},)"
-                                             R"({"caliber_id":"401","caliber_name":"12 Gauge","gun":"shotgun","cpr":"0.60"}])"));
+        PV_FUZZ_CHECK(
+            f.answer(popularQuery,
+                     R"([{"caliber_id":"201","caliber_name":"9mm Luger","gun":"handgun","cpr":"0.30"},)"
+                     R"({"caliber_id":"301","caliber_name":".223 Remington","gun":"rifle","cpr":"0.45"},)"
+                     R"({"caliber_id":"501","caliber_name":".22 LR","gun":"rimfire","cpr":"0.08"},)"
+                     R"({"caliber_id":"401","caliber_name":"12 Gauge","gun":"shotgun","cpr":"0.60"}])"));
         tab->setX(0); // open, as a drag of its handle leaves it
         f.w.advance(700);
         PV_FUZZ_CHECK(tab->myBox->numChildren() == app::quickVornTab::drawnBoxChildren + 4);
     }
     app::favBarWithLP& row(std::size_t i) {
-        return *dynamic_cast<app::favBarWithLP*>(tab->myBox->getChildAt(app::quickVornTab::drawnBoxChildren + static_cast<int>(i)));
+        return *dynamic_cast<app::favBarWithLP*>(
+            tab->myBox->getChildAt(app::quickVornTab::drawnBoxChildren + static_cast<int>(i)));
     }
 
     fuzzWorld f;
@@ -444,13 +458,7 @@ void quickRun(std::string_view input) {
         return;
     app::favBarWithLP& row = s.row(static_cast<std::uint8_t>(input[0]) % 4);
     const std::string_view body = input.substr(1);
-    const std::size_t sent = w.http.requests().size();
-    s.f.tap(*row.find("btn"));
-    w.advance(100); // the row sends 100 ms after the tap
-    PV_FUZZ_CHECK(w.http.requests().size() == sent + 1);
-    w.http.respond(sent, std::string(body));
-    w.deliver();
-    w.advance(100); // its poll sees the reply
+    runRow(s.f, *row.find("btn"), body);
     auto reply = parsed(body);
     if (!reply || !reply->value.is_array()) {
         // A failed run: nothing opens, the row is dimmed and can run again.
