@@ -189,7 +189,7 @@ void listing(const formRoute& route, kept<formWorld>& worlds, std::string_view b
         PV_FUZZ_CHECK(form.newErr && rowsOf(pane).empty());
     } else {
         // Every page the show-more button offers, and never more rows than five pages hold.
-        for (int page = 0; page < 4 && pane.showBtn && pane.showBtn->x() == pane.myX; ++page) {
+        for (int page = 0; page < 10 && pane.showBtn && pane.showBtn->x() == pane.myX; ++page) {
             pane.showBtn->click();
             w.deliver();
         }
