@@ -342,29 +342,8 @@ formChooser::layerToClose favBarWithLP::topLayer() {
     const pv::Container* host = overlay ? overlay->parent() : nullptr;
     if (!host)
         return {};
-    searchForm* form = newSearchForm.get();
-    for (int i = host->numChildren() - 1; i > host->getChildIndex(overlay); --i) {
-        pv::DisplayObject* top = host->getChildAt(i);
-        if (auto* results = dynamic_cast<resultsScreen*>(top))
-            return {top, results->backBtn, false};
-        if (auto* keywords = dynamic_cast<keywordsWindow*>(top))
-            return {top, keywords->doneBtn, true};
-        if (auto* save = dynamic_cast<saveFavorite*>(top))
-            return {top, save->cancelBtn, true};
-        if (top == form) {
-            if (form->busy())
-                return {form->spinner(), nullptr, false};
-            if (pv::Clip* message = form->errorMessage.get())
-                return {message, message->find("box.closeBtn"), false};
-            if (pv::Clip* filters = form->newAdvSettings.get())
-                return {filters, filters->find("backBtn"), false};
-            return {form, form->backBtn, false};
-        }
-        auto* clip = dynamic_cast<pv::Container*>(top);
-        if (top->name() == "searchError" && clip)
-            return {top, clip->find("noBtn"), false};
-        return {top, nullptr, false};
-    }
+    if (host->numChildren() - 1 > host->getChildIndex(overlay))
+        return closingOf(*host->getChildAt(host->numChildren() - 1));
     return {overlay, overlay->myLogo2, false};
 }
 

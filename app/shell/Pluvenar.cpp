@@ -21,7 +21,8 @@ Pluvenar::Pluvenar(pv::Runtime& rt, appContext& ctx)
     , m_services(ctx.services)
     , m_appData(ctx.services.stores.open(appDataStore))
     , m_chain(ctx.services, *this, loaderCounter, [this] { showTryAgain(); })
-    , m_gate(rt.juggler(), 100) {
+    , m_gate(rt.juggler(), 100)
+    , m_retryWait(rt.juggler(), 100) {
     setName("Pluvenar");
 }
 
@@ -82,6 +83,9 @@ void Pluvenar::init() {
 
     if (myAds)
         myAds->setY(960 - myAds->height());
+    // Started in landscape, no turn places the banner: put it on the 640-high stage now.
+    if (startScreenStatics::isLandscape())
+        fitBanner(true);
     displayStartScreen->setX(10000);
 
     m_spinner = addChild(runtime().createAs<pv::Clip>("smallBulletLoader"));
@@ -98,6 +102,7 @@ void Pluvenar::init() {
     m_gate.start();
 
     m_tryOverlay = runtime().createAs<pv::Clip>("errorTryAgain");
+    m_retryWait.onTick([this] { retryWaitTick(); });
 
     m_chain.start();
 }
@@ -210,25 +215,79 @@ bool Pluvenar::tryAgainUp() const {
 void Pluvenar::showTryAgain() {
     if (pv::Clip* spinner = m_spinner.get())
         spinner->setAlpha(0);
-    if (tryAgainUp() || !m_tryOverlay)
+    if (tryAgainUp()) {
+        // A retry after loading failed again: its spinner gives way to the button.
+        if (m_retryWait.running()) {
+            m_retryWait.stop();
+            showTryBusy(false);
+            listenForRetry();
+        }
+        return;
+    }
+    if (!m_tryOverlay)
         return;
     m_tryOnStage = runtime().stage().addChild(std::move(m_tryOverlay));
     layFullScreenLayers();
-    if (auto* tryBtn = m_tryOnStage->find("tryBtn"))
+    listenForRetry();
+}
+
+void Pluvenar::listenForRetry() {
+    if (auto* tryBtn = m_tryOnStage ? m_tryOnStage->find("tryBtn") : nullptr)
         m_tryClick = tryBtn->addEventListener(pv::EventType::Click, [this](pv::Event&) { retry(); });
 }
 
 void Pluvenar::retry() {
     m_tryClick.reset(); // the button removes its own listener
     loaderCounter = 0;
+    if (!displayLoading) {
+        // Loading has ended, so its spinner is gone: the overlay stays up with a spinner of its
+        // own in place of its button until the whole catalogue is in again.
+        showTryBusy(true);
+        m_retryWait.start();
+        m_chain.start();
+        return;
+    }
+    takeDownTryAgain();
+    if (pv::Clip* spinner = m_spinner.get())
+        spinner->setAlpha(1);
+    m_chain.start();
+}
+
+void Pluvenar::retryWaitTick() {
+    if (loaderCounter < 14)
+        return;
+    m_retryWait.stop();
+    takeDownTryAgain();
+}
+
+void Pluvenar::takeDownTryAgain() {
     if (pv::Clip* overlay = m_tryOnStage.get()) {
         auto owned = runtime().stage().removeChild(overlay);
         m_tryOverlay = pv::Owned<pv::Clip>(static_cast<pv::Clip*>(owned.release()));
     }
     m_tryOnStage.reset();
-    if (pv::Clip* spinner = m_spinner.get())
-        spinner->setAlpha(1);
-    m_chain.start();
+    showTryBusy(false);
+}
+
+void Pluvenar::showTryBusy(bool busy) {
+    pv::Clip* overlay = showTry();
+    if (!overlay)
+        return;
+    if (auto* tryBtn = overlay->find("tryBtn")) {
+        tryBtn->setVisible(!busy);
+        if (busy && !m_retrySpinner) {
+            // Made for the wait and dropped after it: a spinner that turns unseen would still
+            // make the window paint.
+            auto spinner = runtime().create("spinnerDots");
+            spinner->setName("retrySpinner");
+            pv::Rect at = tryBtn->bounds(overlay);
+            spinner->setPosition(at.x + at.width / 2, at.y + at.height / 2);
+            m_retrySpinner = overlay->addChild(std::move(spinner));
+        }
+    }
+    if (!busy)
+        if (pv::DisplayObject* spinner = m_retrySpinner.get())
+            overlay->removeChild(spinner);
 }
 
 void Pluvenar::fitLandscape(pv::DisplayObject& obj, const Size& size) {
@@ -274,6 +333,20 @@ void Pluvenar::onOrientation(const pv::OrientationEvent& e) {
         layFullScreenLayers();
 }
 
+void Pluvenar::fitBanner(bool landscape) {
+    ads* banner = myAds.get();
+    if (!banner)
+        return;
+    // At its drawn size in either orientation (the stage turns itself), along the foot of the
+    // stage: the whole width in portrait, the right-hand 640 units in landscape.
+    banner->setWidth(m_adsSize.width);
+    banner->setHeight(m_adsSize.height);
+    if (landscape)
+        banner->setPosition(960 - m_adsSize.width, 640 - m_adsSize.height);
+    else
+        banner->setPosition(0, 960 - m_adsSize.height);
+}
+
 void Pluvenar::fitScreens(const pv::OrientationEvent& e) {
     startScreen* home = displayStartScreen.get();
     if (!home)
@@ -284,7 +357,6 @@ void Pluvenar::fitScreens(const pv::OrientationEvent& e) {
     if (pv::isLandscape(e.beforeOrientation) && orgLandscapeScale == 0)
         orgLandscapeScale = home->scaleY();
 
-    ads* banner = myAds.get();
     pv::Clip* loading = displayLoading.get();
     pv::Clip* spinner = m_spinner.get();
     if (pv::isPortrait(e.afterOrientation)) {
@@ -292,11 +364,7 @@ void Pluvenar::fitScreens(const pv::OrientationEvent& e) {
             orgPortraitScale = home->scaleY();
         startScreenStatics::sWidth = stage.stageWidth();
         startScreenStatics::sHeight = stage.stageHeight();
-        if (banner) {
-            banner->setWidth(m_adsSize.width);
-            banner->setHeight(m_adsSize.height);
-            banner->setPosition(0, 960 - banner->height());
-        }
+        fitBanner(false);
         if (loading) {
             loading->setWidth(m_loadingSize.width);
             loading->setHeight(m_loadingSize.height);
@@ -318,11 +386,7 @@ void Pluvenar::fitScreens(const pv::OrientationEvent& e) {
             orgLandscapeScale = home->scaleY();
         startScreenStatics::sWidth = stage.stageWidth();
         startScreenStatics::sHeight = stage.stageHeight();
-        if (banner) {
-            banner->setWidth(m_adsSize.width);
-            banner->setHeight(m_adsSize.height);
-            banner->setPosition(960 - m_adsSize.width, 640 - m_adsSize.height);
-        }
+        fitBanner(true);
         if (loading) {
             fitLandscape(*loading, m_loadingSize);
             if (spinner)

@@ -57,8 +57,14 @@ private:
     void showReviewPrompt();
     void closeReviewPrompt();
     void retry();
+    void listenForRetry();
+    void retryWaitTick();
+    void takeDownTryAgain();
+    /// The overlay's button, or while a retry after loading runs, its own spinner.
+    void showTryBusy(bool busy);
     void onOrientation(const pv::OrientationEvent& e);
     void fitScreens(const pv::OrientationEvent& e);
+    void fitBanner(bool landscape);
     void layFullScreenLayers();
 
     appContext& m_ctx;
@@ -66,13 +72,15 @@ private:
     pv::store::KeyValueStore& m_appData;
     catalogChain m_chain;
     pv::Timer m_gate;
+    pv::Timer m_retryWait; // a retry after loading, until the catalogue is in
     bool m_gateOpen = false;
 
     pv::Weak<pv::DisplayObject> m_loadingBackdrop; // with the loading clip
     pv::Weak<pv::Clip> m_spinner;
-    pv::Owned<pv::Clip> m_tryOverlay; // while off the stage
-    pv::Weak<pv::Clip> m_tryOnStage;  // while up
-    pv::Owned<ads> m_adsOffStage;     // until the end of loading
+    pv::Owned<pv::Clip> m_tryOverlay;           // while off the stage
+    pv::Weak<pv::Clip> m_tryOnStage;            // while up
+    pv::Weak<pv::DisplayObject> m_retrySpinner; // on the overlay while a retry after loading runs
+    pv::Owned<ads> m_adsOffStage;               // until the end of loading
     pv::Weak<pv::Clip> m_review;
 
     struct Size {

@@ -6,6 +6,8 @@
 #include "app/core/onTurn.h"
 #include "app/favorites/favBarWithLP.h"
 #include "app/favorites/quickVornTab.h"
+#include "app/shell/emailConfirmation.h"
+#include "app/shell/shareSocial.h"
 #include "platform/display/Runtime.h"
 #include "platform/display/TextField.h"
 
@@ -72,7 +74,9 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
     : Clip(rt, "startScreen")
     , appVersion(PLUVENAR_VERSION)
     , m_ctx(ctx)
-    , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }}) {
+    , m_drawnChildren(numChildren())
+    , m_favorites(*this, favBtn, ctx, {[this] { slideTilesAway(); }, [this] { moveButtonsBack(); }})
+    , m_back(*this, ctx) {
     favBarWithLP::searchFormOnStage = false;
     // Arrival: the first layout, then the rest of the set-up.
     m_added = addEventListener(pv::EventType::AddedToStage, [this](pv::Event& e) {
@@ -87,6 +91,7 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
             sizeForPortrait();
         addedToStage();
     });
+    m_back.listen();
 
     auto logo = rt.create("logoShadow");
     logo->setPosition(0, 0);
@@ -94,6 +99,12 @@ startScreen::startScreen(pv::Runtime& rt, appContext& ctx)
     logo->setVisible(true);
     homeBtn = addChild(std::move(logo));
 
+    if (auto* mail = part("emailBtn"))
+        m_mailClick = mail->addEventListener(pv::EventType::Click,
+                                             [this](pv::Event&) { emailConfirmation::open(*this); });
+    if (auto* share = part("shareBtn"))
+        m_shareClick =
+            share->addEventListener(pv::EventType::Click, [this](pv::Event&) { shareSocial::open(*this); });
     for (size_t i = 0; i < std::size(lineTiles); ++i)
         if (auto* tile = part(lineTiles[i].tile))
             m_tileClicks[i] = tile->addEventListener(pv::EventType::Click,
@@ -178,7 +189,7 @@ void startScreen::layout(bool landscape) {
             dialog->setPosition(0, 0);
     }
     if (pv::DisplayObject* share = sharePanel.get())
-        share->setX(landscape ? (sWidth - share->width()) / 2 : 0);
+        shareSocial::place(*share, landscape);
 
     const LayoutPlaces& at = landscape ? landscapePlaces : portraitPlaces;
     auto put = [this](const char* name, const Place& p) {

@@ -2,6 +2,7 @@
 
 #include "app/core/startScreenStatics.h"
 #include "app/favorites/favoritesPanel.h"
+#include "app/shell/backKey.h"
 #include "platform/display/Clip.h"
 
 #include <string>
@@ -61,6 +62,9 @@ public:
     pv::Weak<pv::Clip> reloadTypeScreen;
     pv::Clip* openScreen() const;
 
+    /// How many children the home screen is drawn with; they stay its lowest.
+    int drawnChildren() const { return m_drawnChildren; }
+
 private:
     struct lineTile {
         const char* tile;
@@ -82,9 +86,12 @@ private:
     pv::DisplayObject* part(const char* name) const;
 
     appContext& m_ctx;
+    int m_drawnChildren = 0;
     favoritesPanel m_favorites;
+    backKeyHandler m_back;
     pv::Handle m_added, m_orientation;
     pv::Handle m_tileClicks[4];
+    pv::Handle m_mailClick, m_shareClick;
     pv::Handle m_screenBack, m_homeClose;
     double m_bannerWidth = NaN;
 };

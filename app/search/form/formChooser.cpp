@@ -2,9 +2,6 @@
 
 #include "app/core/appContext.h"
 #include "app/core/onTurn.h"
-#include "app/results/resultsScreen.h"
-#include "app/save/saveFavorite.h"
-#include "app/search/form/keywordsWindow.h"
 #include "platform/display/Runtime.h"
 
 #include <string_view>
@@ -66,19 +63,7 @@ void formChooser::closeForm() {
 formChooser::layerToClose formChooser::topLayer() {
     if (numChildren() <= drawnChildren())
         return {this, getChildByName("backBtn"), false};
-    pv::DisplayObject* top = getChildAt(numChildren() - 1);
-    if (auto* form = dynamic_cast<searchForm*>(top))
-        return {top, form->backBtn, false};
-    if (auto* results = dynamic_cast<resultsScreen*>(top))
-        return {top, results->backBtn, false};
-    if (auto* keywords = dynamic_cast<keywordsWindow*>(top))
-        return {top, keywords->doneBtn, true};
-    if (auto* save = dynamic_cast<saveFavorite*>(top))
-        return {top, save->cancelBtn, true};
-    auto* clip = dynamic_cast<pv::Container*>(top);
-    if (top->name() == "searchError" && clip)
-        return {top, clip->find("noBtn"), false};
-    return {top, nullptr, false};
+    return closingOf(*getChildAt(numChildren() - 1));
 }
 
 void formChooser::sizeForPortrait() {

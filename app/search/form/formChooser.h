@@ -51,13 +51,7 @@ public:
 
     /// What the device back key closes on this screen: the topmost stacked layer through its own
     /// close control, or the chooser itself through its `backBtn` when nothing is stacked.
-    /// `answersItself`: the layer handles the back key on its own (keyword window, save dialog),
-    /// so the key must leave it alone.
-    struct layerToClose {
-        pv::DisplayObject* layer = nullptr;
-        pv::DisplayObject* closeControl = nullptr;
-        bool answersItself = false;
-    };
+    using layerToClose = app::layerToClose;
     layerToClose topLayer();
 
 private:

@@ -109,6 +109,7 @@ searchForm::searchForm(pv::Runtime& rt, appContext& ctx, const formRow& row)
     , m_row(row)
     , refreshTimer(rt.juggler(), tickMs)
     , m_caliberId(row.caliberIdIsNumber ? "NaN" : "0") {
+    m_drawnChildren = numChildren();
     backBtn = find("backBtn");
     vornBtn = find("vornBtn");
     keywords = findAs<pv::Container>("keywords");
@@ -460,6 +461,19 @@ void searchForm::requestEnded() {
 
 bool searchForm::busy() const {
     return m_busy;
+}
+
+layerToClose searchForm::topLayer() {
+    if (busy())
+        return {spinner(), nullptr, false};
+    if (numChildren() <= m_drawnChildren)
+        return {this, backBtn, false};
+    pv::DisplayObject* top = getChildAt(numChildren() - 1);
+    if (pv::Clip* message = errorMessage.get(); message == top)
+        return {top, message->find("box.closeBtn"), false};
+    if (pv::Clip* filters = newAdvSettings.get(); filters == top)
+        return {top, filters->find("backBtn"), false};
+    return closingOf(*top);
 }
 
 pv::Container* searchForm::layerHost() {

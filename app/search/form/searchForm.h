@@ -5,6 +5,7 @@
 #include "app/search/form/ammoFilters.h"
 #include "app/search/form/formTable.h"
 #include "app/search/form/keywordsOpener.h"
+#include "app/search/form/layerToClose.h"
 #include "platform/display/Clip.h"
 #include "platform/time/Juggler.h"
 
@@ -75,6 +76,11 @@ public:
     /// The search, as a release on `vornBtn` starts it.
     void searchIt();
 
+    /// What the back key closes on the form: nothing while its request runs (the spinner has no
+    /// control), else the topmost layer stacked on it (message, filter screen, and on the gun and
+    /// magazine forms the results and the keyword window), else the form through its `backBtn`.
+    layerToClose topLayer();
+
     /// The query of a search with the form as it is now (without sending anything).
     std::string query();
     /// The search description `favText` with the form as it is now.
@@ -109,6 +115,7 @@ private:
 
     appContext& m_ctx;
     const formRow& m_row;
+    int m_drawnChildren = 0;
     pv::Timer refreshTimer;
     std::string m_caliberText = "ANY";
     std::string m_caliberId;

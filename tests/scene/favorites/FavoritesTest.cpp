@@ -612,7 +612,7 @@ TEST_F(Favs, TheBackKeyAtKeyUpClosesTheResultsAndIsNotHeardAfterTheClose) {
     EXPECT_FALSE(backKeyHeard());
     w.scene().key(pv::KeyCode::Back);
     w.deliver();
-    EXPECT_EQ(rowCount(), 2) << "the panel is the home screen's to close";
+    EXPECT_EQ(rowCount(), 0) << "the panel is the home screen's to close, and it does";
 }
 
 TEST_F(Favs, ResultsStayUnscaledInLandscapeWithTheFavouriteBesideThem) {

@@ -4,8 +4,8 @@
 //     home_render OUT_DIR
 //
 // Writes home-portrait.png, home-landscape.png, favorites-*.png, tab-open-*.png, screen-*.png,
-// notice-*.png, loading-*.png, try-again-*.png, review-*.png and picker-*.png (1080x1920 and
-// 1920x1080).
+// notice-*.png, loading-*.png, try-again-*.png, review-*.png, exit-*.png and picker-*.png
+// (1080x1920 and 1920x1080).
 
 #include "AppWorld.h"
 
@@ -210,6 +210,12 @@ int main(int argc, char** argv) {
         w.stores.open("appData").set("launchCount", 8);
         w.stores.open("appData").set("reviewLeft", false);
         w.start(landscape);
+    });
+    withTurns(dir, "exit", [](World& w, bool landscape) {
+        w.start(landscape);
+        w.rt.keyDown(pv::KeyCode::Back); // the exit prompt, at rest
+        w.rt.keyUp(pv::KeyCode::Back);
+        w.advance(100);
     });
     withBothOrientations(dir, "picker", [](World& w) {
         auto button = w.rt.createAs<app::myBtn>("myBtn");

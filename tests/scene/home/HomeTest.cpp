@@ -156,20 +156,23 @@ TEST_F(Home, LayoutsPlaceTheOpenDialogAndSharePanelAndTheBanner) {
     load();
     auto dialog = w.rt().create("favoritesError");
     home().confExit = home().addChild(std::move(dialog));
-    auto share = w.rt().create("favoritesError");
-    home().sharePanel = home().addChild(std::move(share));
+    part("shareBtn").click();
+    ASSERT_TRUE(home().sharePanel);
     double bannerWidth = w.app().myAds->width();
 
     w.scene().rotate(pv::Orientation::RotatedRight);
     EXPECT_EQ(home().confExit->x(), (960 - 640) / 2);
     EXPECT_EQ(home().confExit->y(), -50);
-    EXPECT_EQ(home().sharePanel->x(), pv::toTwentieths((960 - home().sharePanel->width()) / 2));
+    // Centred by its 640-unit panel: its tint reaches past the stage on every side.
+    EXPECT_EQ(home().sharePanel->x(), (960 - 640) / 2);
+    EXPECT_EQ(home().sharePanel->y(), -100);
     EXPECT_EQ(w.app().myAds->x(), 960 - bannerWidth);
 
     w.scene().rotate(pv::Orientation::Default);
     EXPECT_EQ(home().confExit->x(), 0);
     EXPECT_EQ(home().confExit->y(), 0);
     EXPECT_EQ(home().sharePanel->x(), 0);
+    EXPECT_EQ(home().sharePanel->y(), 0);
     EXPECT_EQ(w.app().myAds->x(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/save/addFavBtn.h"
 #include "app/save/saveFavorite.h"
 #include "app/shell/ads.h"
+#include "app/shell/startScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,21 @@ struct LayerCase {
 
 pv::DisplayObject* banner(World& w) {
     return w.app().myAds.get();
+}
+
+// A dialog that a home-screen button opens and the home screen holds; the banner gives way to it.
+LayerCase homeDialog(const char* name, const char* button,
+                     pv::Weak<pv::DisplayObject> app::startScreen::*held) {
+    return {name,
+            [button, held](World& w) {
+                w.load();
+                w.app().displayStartScreen->find(button)->click();
+                ASSERT_TRUE(w.app().displayStartScreen.get()->*held);
+            },
+            [held](World& w) {
+                pv::DisplayObject* dialog = (w.app().displayStartScreen.get()->*held).get();
+                return Shown{dialog, {dialog}};
+            }};
 }
 
 const LayerCase layers[] = {
@@ -125,6 +141,8 @@ const LayerCase layers[] = {
          app::saveFavorite* dialog = w.opener.screen()->favBtn->newFav.get();
          return Shown{dialog->bakgrnd, {static_cast<pv::DisplayObject*>(dialog), banner(w)}};
      }},
+    homeDialog("MailDialog", "emailBtn", &app::startScreen::confExit),
+    homeDialog("SharePanel", "shareBtn", &app::startScreen::sharePanel),
 };
 
 struct TurnCase {

@@ -429,24 +429,11 @@ TEST(Startup, EveryClipTheAppCreatesExists) {
     auto problems = w.rt().checkClips();
     for (auto& p : problems)
         ADD_FAILURE() << p;
-    for (const char* name :
-         {"loading", "loadingBackdrop", "logoWVersion", "logoShadow", "smallBulletLoader", "errorTryAgain",
-          "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4", "startScreen"})
+    for (const char* name : {"loading", "loadingBackdrop", "logoWVersion", "logoShadow", "smallBulletLoader",
+                             "errorTryAgain", "reviewScreen", "ads", "ad1", "ad2", "ad3", "ad4",
+                             "startScreen", "spinnerDots", "emailConfirmation", "shareSocial"})
         EXPECT_TRUE(w.assets.has(name)) << name;
 }
-
-namespace {
-// The smallest PNG header the headless backend reads: signature and IHDR with the size.
-std::string pngOfSize(uint32_t w, uint32_t h) {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0dIHDR", 8);
-    for (uint32_t v : {w, h})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            png += static_cast<char>((v >> shift) & 0xFF);
-    png += std::string(5, '\0');
-    return png;
-}
-} // namespace
 
 TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce) {
     AppWorld w;
@@ -465,8 +452,8 @@ TEST(Banner, RecordsFillTheirSlotsAndATapOpensTheSlotsLinkOnce) {
     w.deliver();
     EXPECT_LT(w.lastRequest("img.example.test/5.png"), 0) << "a fifth record is not used";
     for (int k = 1; k <= 4; ++k)
-        ASSERT_TRUE(
-            w.http.respondMatching("img.example.test/" + std::to_string(k) + ".png", pngOfSize(640, 100)));
+        ASSERT_TRUE(w.http.respondMatching("img.example.test/" + std::to_string(k) + ".png",
+                                           scene::pngOfSize(640, 100)));
     w.deliver();
     w.advance(200);
     // Slot 1 is the banner's `cpAd`; it shows its image and opens its link on a tap.

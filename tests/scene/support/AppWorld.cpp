@@ -64,6 +64,17 @@ const std::vector<std::string>& catalogueReplies() {
     return replies;
 }
 
+std::string pngOfSize(uint32_t width, uint32_t height) {
+    // The signature, then IHDR with the size.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += std::string("\0\0\0\x0dIHDR", 8);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png += static_cast<char>((v >> shift) & 0xFF);
+    png += std::string(5, '\0');
+    return png;
+}
+
 namespace {
 // Text is measured with the app's own fonts, so wrapping and caret places in the scene tests match
 // the app. That needs a Qt application on the offscreen platform, made once for the test process.

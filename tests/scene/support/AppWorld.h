@@ -26,6 +26,9 @@ pv::settings::Settings testSettings();
 /// catalogue reads (groups, popular flags, inch marks, aliases, numbers).
 const std::vector<std::string>& catalogueReplies();
 
+/// The smallest PNG header the headless backend reads as an image of that size.
+std::string pngOfSize(uint32_t width, uint32_t height);
+
 /// The whole app on the headless backend, virtual time, scripted service replies, in-memory stores
 /// and recorders. Build it, adjust `services`/stores, then start().
 ///
