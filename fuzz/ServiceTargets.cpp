@@ -69,26 +69,31 @@ void catalog(std::string_view input) {
     const std::size_t first = static_cast<std::uint8_t>(input[0]) % steps;
     const std::string_view body = input.substr(1);
     app::Pluvenar& a = f.w.app();
-    // As a failed banner list leaves it: the overlay up, its button restarts the chain.
+    // As a failed banner list leaves it: the overlay up, its button restarts the chain. After
+    // loading the overlay stays up, a spinner in place of its button, until every step is in.
     a.showTryAgain();
     PV_FUZZ_CHECK(a.tryAgainUp());
-    a.showTry()->find("tryBtn")->click();
+    pv::DisplayObject* tryBtn = a.showTry()->find("tryBtn");
+    PV_FUZZ_CHECK(tryBtn && tryBtn->visible());
+    tryBtn->click();
     f.w.deliver();
-    PV_FUZZ_CHECK(!a.tryAgainUp() && a.loaderCounter == 0);
+    PV_FUZZ_CHECK(a.tryAgainUp() && !tryBtn->visible() && a.loaderCounter == 0);
     f.w.answerCatalogue(first);
     PV_FUZZ_CHECK(a.loaderCounter == static_cast<double>(first));
     for (std::size_t step = first; step < steps; ++step) {
         PV_FUZZ_CHECK(answerStep(f, step, body)); // the chain asks for each step in turn
-        if (a.tryAgainUp()) {
-            // A failed step stops the chain where it stands and counts nothing.
-            PV_FUZZ_CHECK(a.loaderCounter == static_cast<double>(step));
-            PV_FUZZ_CHECK(!answerStep(f, std::min(step + 1, steps - 1), "[]") || step + 1 == steps);
+        if (tryBtn->visible()) {
+            // A failed step stops the chain where it stands, counts nothing and gives the button
+            // back.
+            PV_FUZZ_CHECK(a.tryAgainUp() && a.loaderCounter == static_cast<double>(step));
+            PV_FUZZ_CHECK(step + 1 == steps || !answerStep(f, step + 1, "[]")); // and asks no more
             return;
         }
         PV_FUZZ_CHECK(a.loaderCounter == static_cast<double>(step + 1));
     }
     PV_FUZZ_CHECK(a.loaderCounter == static_cast<double>(steps));
-    f.w.advance(200);
+    f.w.advance(200); // the overlay's wait sees the whole catalogue in
+    PV_FUZZ_CHECK(!a.tryAgainUp());
 }
 
 // The search forms: one opened once per world, its search answered with the fuzzed reply.
@@ -511,6 +516,7 @@ void banner(std::string_view body) {
         a.showTry()->find("tryBtn")->click();
         w.deliver();
         w.answerCatalogue();
+        w.advance(200); // the overlay's wait sees the whole catalogue in
         PV_FUZZ_CHECK(!a.tryAgainUp() && a.loaderCounter == 14);
         return;
     }
