@@ -1,11 +1,14 @@
 // The Pluvenar app on a desktop or device: Qt window, real network, stores on disk.
 //
 //   pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH]
-//            [--screenshot FILE [--screenshot-size WxH]] [-h | --help]
+//            [--screenshot FILE [--screenshot-size WxH]] [--report-home] [-h | --help]
 //
 // The arguments are read before Qt starts, so --help needs no display.
 // With --screenshot the app runs until the home screen is revealed (or 60 s pass), writes the
 // stage to FILE as a PNG, prints its path and exits.
+// With --report-home the app prints "started" on standard output when the window's clock starts,
+// right before the application class is made and loading begins, and "home shown" once the window
+// has painted the home screen after loading (the start-up benchmark reads both).
 
 #include "app/assets/registry.h"
 #include "app/core/AppServices.h"
@@ -26,10 +29,13 @@
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -38,7 +44,7 @@
 namespace {
 
 const char* const kUsage = "usage: pluvenar [--settings FILE] [--data DIR] [--assets DIR] [--size WxH] "
-                           "[--screenshot FILE [--screenshot-size WxH]] [-h | --help]\n";
+                           "[--screenshot FILE [--screenshot-size WxH]] [--report-home] [-h | --help]\n";
 
 // QGuiApplication's own options that take a value; it takes them out of the arguments once it
 // starts, after they have been read here.
@@ -54,6 +60,7 @@ struct Options {
     int width = 540, height = 960;
     std::string screenshot;
     int shotWidth = 1080, shotHeight = 1920;
+    bool reportHome = false;
 };
 
 bool parseSize(const std::string& text, int& w, int& h) {
@@ -83,11 +90,37 @@ std::optional<Options> parseArgs(int argc, char** argv) {
         else if (a == "--screenshot-size") {
             if (!parseSize(value(), o.shotWidth, o.shotHeight))
                 return std::nullopt;
-        } else if (a.rfind("-", 0) == 0)
+        } else if (a == "--report-home")
+            o.reportHome = true;
+        else if (a.rfind("-", 0) == 0)
             return std::nullopt;
     }
     return o;
 }
+
+// Says "home shown" once, right after the first paint that has the home screen revealed.
+class HomeShownReporter : public QObject {
+public:
+    HomeShownReporter(QWindow& window, std::function<bool()> revealed)
+        : m_window(window)
+        , m_revealed(std::move(revealed)) {}
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        const bool paints = e->type() == QEvent::UpdateRequest || e->type() == QEvent::Expose;
+        if (!m_done && target == &m_window && paints && m_revealed()) {
+            m_done = true;
+            // Runs once this event, the paint, has been handled.
+            QTimer::singleShot(0, [] { std::cout << "home shown" << std::endl; });
+        }
+        return false;
+    }
+
+private:
+    QWindow& m_window;
+    std::function<bool()> m_revealed;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -101,6 +134,10 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return 0;
     }
+    // The drawn clips are read on a second thread while Qt, the settings and the TLS set-up start
+    // on this one: none of them needs another.
+    std::future<pv::AssetLibrary> clipsRead = std::async(
+        std::launch::async, [folder = options->assets] { return pv::AssetLibrary::loadFolder(folder); });
     pv::qt::ensureRuntimeFolder();
     QGuiApplication qapp(argc, argv);
     QCoreApplication::setApplicationName("pluvenar");
@@ -114,10 +151,6 @@ int main(int argc, char** argv) {
     }
     const pv::settings::Settings& settings = loaded.settings();
 
-    pv::AssetLibrary assets = pv::AssetLibrary::loadFolder(options->assets);
-    pv::qt::QtDisplayBackend backend;
-    pv::Runtime rt(backend, assets);
-
     QNetworkAccessManager manager;
     pv::qt::QtHttpOptions httpOptions;
     httpOptions.caFile = settings.caFile;
@@ -128,6 +161,10 @@ int main(int argc, char** argv) {
         std::cerr << "pluvenar: " << network.problem() << "\n";
         return 1;
     }
+
+    pv::AssetLibrary assets = clipsRead.get();
+    pv::qt::QtDisplayBackend backend;
+    pv::Runtime rt(backend, assets);
 
     std::filesystem::path dataDir =
         options->data.empty()
@@ -162,6 +199,8 @@ int main(int argc, char** argv) {
     pv::qt::StageWindow window(rt, backend);
     window.resize(options->width, options->height);
     window.setTitle("Pluvenar");
+    if (options->reportHome)
+        std::cout << "started" << std::endl;
     app::Pluvenar* application = app::Pluvenar::start(rt, context);
 
     int exitCode = 0;
@@ -191,6 +230,9 @@ int main(int argc, char** argv) {
         });
         watcher.start();
     }
+    HomeShownReporter reporter(window, [application] { return !application->displayLoading; });
+    if (options->reportHome)
+        window.installEventFilter(&reporter);
     window.show();
     int rc = qapp.exec();
     return options->screenshot.empty() ? rc : exitCode;

@@ -11,7 +11,10 @@ namespace pv::service {
 
 struct ApiReply {
     int status = 200;
-    std::string contentType = "application/json";
+    // With a parameter, so that the HTTP library sends the reply as it is: it compresses a bare
+    // "application/json" with brotli at its top quality, about 2 ms for each small reply, which a
+    // production service's dynamic replies do not cost.
+    std::string contentType = "application/json; charset=utf-8";
     std::string body;
 };
 

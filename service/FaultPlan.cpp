@@ -18,7 +18,7 @@ const ModeInfo kModes[] = {
     {"refused", FaultMode::Refused, 0}, {"close", FaultMode::Close, 0}, {"closed", FaultMode::Close, 0},
     {"cut", FaultMode::Cut, 0},         {"html", FaultMode::Html, 0},   {"delay", FaultMode::Delay, 1000},
     {"empty", FaultMode::Empty, 0},     {"blank", FaultMode::Blank, 0}, {"invalid", FaultMode::Invalid, 0},
-    {"large", FaultMode::Large, 40},    {"error", FaultMode::Error, 0},
+    {"large", FaultMode::Large, 40},    {"error", FaultMode::Error, 0}, {"badcert", FaultMode::BadCert, 0},
 };
 
 bool parseLong(std::string_view text, long& out) {
@@ -56,6 +56,11 @@ std::optional<FaultRule> makeFaultRule(std::string_view family, std::string_view
         error = "unknown fault mode '" + std::string(mode) + "'";
         return std::nullopt;
     }
+    // A certificate belongs to the connection, not to one request.
+    if (info->mode == FaultMode::BadCert && family != "all") {
+        error = "fault mode 'badcert' is for 'all' only";
+        return std::nullopt;
+    }
     FaultRule rule;
     rule.family = std::string(family);
     rule.fault.mode = info->mode;
@@ -80,8 +85,8 @@ std::optional<FaultRule> makeFaultRule(std::string_view family, std::string_view
             return std::nullopt;
         }
         // A refused connection never reaches the service, so it cannot be counted.
-        if (info->mode == FaultMode::Refused && rule.family == "all") {
-            error = "'all=refused' lasts until reset and takes no count";
+        if ((info->mode == FaultMode::Refused && rule.family == "all") || info->mode == FaultMode::BadCert) {
+            error = "'all=" + std::string(mode) + "' lasts until reset and takes no count";
             return std::nullopt;
         }
         rule.fault.remaining = value;
@@ -150,6 +155,12 @@ bool FaultPlan::refusingAll() const {
     std::lock_guard lock(m_mutex);
     auto it = m_faults.find("all");
     return it != m_faults.end() && it->second.mode == FaultMode::Refused;
+}
+
+bool FaultPlan::strangerCert() const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_faults.find("all");
+    return it != m_faults.end() && it->second.mode == FaultMode::BadCert;
 }
 
 nlohmann::json FaultPlan::describe() const {

@@ -18,8 +18,9 @@ enum class FaultMode {
     Empty,   // the reply "[]"
     Blank,   // the reply "[ ]"
     Invalid, // a reply that is not JSON
-    Large,   // a valid JSON reply of arg megabytes
+    Large,   // a valid JSON reply of arg megabytes, made of the family's own elements
     Error,   // {"error":"..."} with status 200
+    BadCert, // "all" only: the HTTPS port answers with a certificate no authority of the app's issued
 };
 
 std::string_view faultModeName(FaultMode mode);
@@ -51,6 +52,8 @@ public:
     std::optional<Fault> take(const std::string& family);
     // Whether the HTTPS port should refuse connections.
     bool refusingAll() const;
+    // Whether the HTTPS port should show the stranger's certificate.
+    bool strangerCert() const;
     nlohmann::json describe() const;
 
 private:

@@ -160,6 +160,7 @@ struct Service::Impl {
     // The HTTPS side can be taken down and brought back on the same port ("all=refused").
     std::mutex frontMutex;
     std::unique_ptr<httplib::SSLServer> https;
+    bool httpsStranger = false; // the listener shows the stranger's certificate
     std::thread httpsThread;
     httplib::Server http;
     std::thread httpThread;
@@ -182,7 +183,7 @@ struct Service::Impl {
         : options(std::move(o)) {}
 
     bool prepare(std::string& error);
-    bool startHttps(int wanted, std::string& error);
+    bool startHttps(int wanted, bool stranger, std::string& error);
     void stopHttps();
     void syncRefusal();
     void configure(httplib::Server& server, int keepAliveSeconds);
@@ -249,13 +250,18 @@ void Service::Impl::configure(httplib::Server& server, int keepAliveSeconds) {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
 }
 
-bool Service::Impl::startHttps(int wanted, std::string& error) {
-    auto server = std::make_unique<httplib::SSLServer>(tls.serverCert.c_str(), tls.serverKey.c_str());
+bool Service::Impl::startHttps(int wanted, bool stranger, std::string& error) {
+    auto server =
+        std::make_unique<httplib::SSLServer>(stranger ? tls.strangerCert.c_str() : tls.serverCert.c_str(),
+                                             stranger ? tls.strangerKey.c_str() : tls.serverKey.c_str());
     if (!server->is_valid()) {
         error = "cannot load the server certificate";
         return false;
     }
-    configure(*server, 30);
+    // Short: the HTTP library waits out an idle connection's keep-alive before "all=refused" or
+    // "all=badcert" can take this side down, and a connection that opened without a request is
+    // not among those shut at once.
+    configure(*server, 2);
     routeHttps(*server);
     int bound = 0;
     if (wanted == 0) {
@@ -275,6 +281,7 @@ bool Service::Impl::startHttps(int wanted, std::string& error) {
         return false;
     }
     port = bound;
+    httpsStranger = stranger;
     httplib::SSLServer* raw = server.get();
     https = std::move(server);
     httpsThread = std::thread([raw] { raw->listen_after_bind(); });
@@ -297,16 +304,18 @@ void Service::Impl::stopHttps() {
 void Service::Impl::syncRefusal() {
     std::lock_guard lock(frontMutex);
     const bool refuse = faults.refusingAll();
-    if (refuse && https) {
+    const bool stranger = faults.strangerCert();
+    if (https && (refuse || stranger != httpsStranger)) {
         {
             std::lock_guard stopLock(stopMutex);
             ++wakeups;
         }
         stopCv.notify_all();
         stopHttps();
-    } else if (!refuse && !https) {
+    }
+    if (!refuse && !https) {
         std::string error;
-        if (!startHttps(port, error)) {
+        if (!startHttps(port, stranger, error)) {
             Json entry;
             entry["time"] = utcTimestamp();
             entry["event"] = "https listener not restarted: " + error;
@@ -445,6 +454,10 @@ void Service::Impl::applyFault(const Fault& fault, const httplib::Request& req, 
         handled = false;
         sleepFor(fault.arg);
         return;
+    case FaultMode::BadCert:
+        // Only a client that trusts the stranger gets here: it is answered as usual.
+        handled = false;
+        return;
     case FaultMode::Empty:
         res.set_content("[]", "application/json");
         return;
@@ -455,7 +468,19 @@ void Service::Impl::applyFault(const Fault& fault, const httplib::Request& req, 
         res.set_content("[{\"id\": 1, \"descr\": \"unterminated", "application/json");
         return;
     case FaultMode::Large: {
-        const std::string element = fixture.offers.empty() ? "{}" : offerJson(fixture.offers.front()).dump();
+        // The family's own first element repeated, so that the reply has the shape its request
+        // expects; an offer when the family's answer has none.
+        answer(req, res, query);
+        std::string element = fixture.offers.empty() ? "{}" : offerJson(fixture.offers.front()).dump();
+        if (res.status == 200) {
+            const auto usual = nlohmann::json::parse(res.body, nullptr, false);
+            if (usual.is_array() && !usual.empty()) {
+                element = usual.front().dump();
+            }
+        }
+        res.body.clear();
+        res.headers.erase("Content-Type");
+        res.status = 200;
         auto body = std::make_shared<LargeBody>(element, static_cast<std::size_t>(fault.arg));
         res.set_content_provider(body->size(), "application/json",
                                  [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -502,6 +527,8 @@ void Service::Impl::handleApi(const httplib::Request& req, httplib::Response& re
     entry["query"] = redactQuery(raw);
     entry["family"] = family;
     entry["keyOk"] = keyOk;
+    entry["keyHeader"] = req.has_header("X-key");
+    entry["host"] = req.get_header_value("Host");
     if (query.has("pw")) {
         entry["passOk"] = constantTimeEquals(query.valueOr("pw", ""), credentials.pass);
     }
@@ -534,6 +561,8 @@ void Service::Impl::routeHttps(httplib::SSLServer& server) {
         entry["method"] = req.method;
         entry["path"] = req.path;
         entry["query"] = redactQuery(rawQueryOf(req));
+        entry["keyHeader"] = req.has_header("X-key");
+        entry["host"] = req.get_header_value("Host");
         entry["status"] = res.status;
         requestLog.write(entry);
     });
@@ -672,6 +701,9 @@ void Service::Impl::routeHttp() {
         entry["method"] = req.method;
         entry["path"] = req.path;
         entry["query"] = redactQuery(rawQueryOf(req));
+        // Whether the access key came along, never the key itself.
+        entry["keyHeader"] = req.has_header("X-key");
+        entry["host"] = req.get_header_value("Host");
         entry["status"] = res.status;
         requestLog.write(entry);
     });
@@ -703,11 +735,12 @@ bool Service::start(std::string& error) {
     waitUntilRunning(d.http);
     {
         std::lock_guard lock(d.frontMutex);
-        if (!d.startHttps(d.options.port, error)) {
+        if (!d.startHttps(d.options.port, false, error)) {
             return false;
         }
     }
-    // "all=refused" from the command line: the port is chosen, then let go.
+    // "all=refused" or "all=badcert" from the command line: the port is chosen, then let go or
+    // taken over by the stranger.
     d.syncRefusal();
 
     SettingsInputs inputs{d.port.load(), d.httpPort.load(), d.tls.caCert, d.credentials};

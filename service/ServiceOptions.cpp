@@ -30,7 +30,8 @@ std::string serviceUsage() {
            "  --settings-out PATH  also write the app's settings file here\n"
            "  --fault RULE         family=mode[:arg][@count], repeatable; family is a query family\n"
            "                       or all; modes: refused close cut html delay:MS empty blank\n"
-           "                       invalid large:MB error\n"
+           "                       invalid large:MB error; all=badcert (a certificate that\n"
+           "                       no authority of the app issued)\n"
            "  --seed N             seed of the fixture data\n"
            "  --help               this text\n";
 }

@@ -146,10 +146,42 @@ bool usableAuthority(X509* cert, EVP_PKEY* key) {
     return X509_cmp_time(X509_get0_notAfter(cert), &tomorrow) > 0 && X509_check_ca(cert) > 0;
 }
 
+// A server certificate for 127.0.0.1 and localhost, issued by the authority, or signed by its own
+// key when there is none: the same names, but no issuer the app trusts.
+bool issueServerCertificate(X509* caCert, EVP_PKEY* caKey, const std::string& certPath,
+                            const std::string& keyPath, std::string& error) {
+    PkeyPtr serverKey = newKey();
+    if (!serverKey) {
+        error = opensslError("cannot make the server key");
+        return false;
+    }
+    X509Ptr serverCert = newCertificate(serverKey.get(), "127.0.0.1", 397);
+    if (!serverCert) {
+        error = opensslError("cannot make the server certificate");
+        return false;
+    }
+    X509* issuer = caCert ? caCert : serverCert.get();
+    EVP_PKEY* issuerKey = caCert ? caKey : serverKey.get();
+    X509_set_issuer_name(serverCert.get(), X509_get_subject_name(issuer));
+    if (!addExtension(serverCert.get(), issuer, NID_basic_constraints, "critical,CA:FALSE") ||
+        !addExtension(serverCert.get(), issuer, NID_key_usage, "critical,digitalSignature,keyEncipherment") ||
+        !addExtension(serverCert.get(), issuer, NID_ext_key_usage, "serverAuth") ||
+        !addExtension(serverCert.get(), issuer, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
+        !addExtension(serverCert.get(), issuer, NID_subject_key_identifier, "hash") ||
+        (caCert && !addExtension(serverCert.get(), issuer, NID_authority_key_identifier, "keyid:always")) ||
+        X509_sign(serverCert.get(), issuerKey, EVP_sha256()) == 0) {
+        error = opensslError("cannot sign the server certificate");
+        return false;
+    }
+    return writeSecretFile(keyPath, pemOfKey(serverKey.get()), error) &&
+           writeTextFile(certPath, pemOfCert(serverCert.get()), error);
+}
+
 } // namespace
 
 TlsFiles tlsFilesIn(const std::string& dir) {
-    return {dir + "/ca.pem", dir + "/ca-key.pem", dir + "/server.pem", dir + "/server-key.pem"};
+    return {dir + "/ca.pem",         dir + "/ca-key.pem",   dir + "/server.pem",
+            dir + "/server-key.pem", dir + "/stranger.pem", dir + "/stranger-key.pem"};
 }
 
 bool prepareTlsIdentity(const std::string& dir, TlsFiles& files, std::string& error) {
@@ -181,30 +213,8 @@ bool prepareTlsIdentity(const std::string& dir, TlsFiles& files, std::string& er
         }
     }
 
-    PkeyPtr serverKey = newKey();
-    if (!serverKey) {
-        error = opensslError("cannot make the server key");
-        return false;
-    }
-    X509Ptr serverCert = newCertificate(serverKey.get(), "127.0.0.1", 397);
-    if (!serverCert) {
-        error = opensslError("cannot make the server certificate");
-        return false;
-    }
-    X509_set_issuer_name(serverCert.get(), X509_get_subject_name(caCert.get()));
-    if (!addExtension(serverCert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE") ||
-        !addExtension(serverCert.get(), caCert.get(), NID_key_usage,
-                      "critical,digitalSignature,keyEncipherment") ||
-        !addExtension(serverCert.get(), caCert.get(), NID_ext_key_usage, "serverAuth") ||
-        !addExtension(serverCert.get(), caCert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost") ||
-        !addExtension(serverCert.get(), caCert.get(), NID_subject_key_identifier, "hash") ||
-        !addExtension(serverCert.get(), caCert.get(), NID_authority_key_identifier, "keyid:always") ||
-        X509_sign(serverCert.get(), caKey.get(), EVP_sha256()) == 0) {
-        error = opensslError("cannot sign the server certificate");
-        return false;
-    }
-    return writeSecretFile(files.serverKey, pemOfKey(serverKey.get()), error) &&
-           writeTextFile(files.serverCert, pemOfCert(serverCert.get()), error);
+    return issueServerCertificate(caCert.get(), caKey.get(), files.serverCert, files.serverKey, error) &&
+           issueServerCertificate(nullptr, nullptr, files.strangerCert, files.strangerKey, error);
 }
 
 } // namespace pv::service

@@ -5,12 +5,17 @@
 namespace pv::service {
 
 // The PEM files of the service's own certificate authority and of its server certificate
-// (for 127.0.0.1 and localhost), kept in the state folder.
+// (for 127.0.0.1 and localhost), kept in the state folder, and a self-signed stranger for the
+// same names.
 struct TlsFiles {
     std::string caCert;
     std::string caKey;
     std::string serverCert;
     std::string serverKey;
+    // A certificate for the same names that no authority of the app's issued: the wrong
+    // certificate of the "badcert" fault.
+    std::string strangerCert;
+    std::string strangerKey;
 };
 
 TlsFiles tlsFilesIn(const std::string& dir);

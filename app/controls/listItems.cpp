@@ -26,6 +26,7 @@ std::string listItems::entryText(const pv::json::Value& entry) {
 }
 
 void listItems::addRow(const std::string& art, const pv::json::Value& entry, double& cursor) {
+    ++m_built;
     auto row = runtime().createAs<listRow>(art);
     if (!row)
         return;
@@ -37,6 +38,7 @@ void listItems::addRow(const std::string& art, const pv::json::Value& entry, dou
 }
 
 void listItems::addHeading(const pv::json::Value& entry, double& cursor) {
+    ++m_built;
     auto heading = runtime().createAs<listHeading>("listHeading");
     if (!heading)
         return;
@@ -51,26 +53,24 @@ void listItems::populate(const pv::json::Value& sections) {
     if (!sections.is_array() || sections.empty())
         return;
     double cursor = 0;
-    size_t rows = 0;
     if (sections.size() == 1) {
         const pv::json::Value& only = sections[0];
         if (!only.is_array())
             return;
         // Element 0 is the owner's marker and is never shown.
-        for (size_t i = 1; i < only.size() && rows < maxRows; ++i, ++rows)
+        for (size_t i = 1; i < only.size() && m_built < maxRows; ++i)
             addRow(i % 2 == 1 ? "darkListBtn" : "lightListBtn", only[i], cursor);
         return;
     }
     addRow("lightListBtn", pv::json::Value("ANY"), cursor);
-    ++rows;
     cursor = anyRowStep;
     for (const pv::json::Value& section : sections) {
-        if (rows >= maxRows)
+        if (m_built >= maxRows)
             break;
         if (!section.is_array() || section.empty())
             continue;
         addHeading(section[0], cursor);
-        for (size_t i = 1; i < section.size() && rows < maxRows; ++i, ++rows)
+        for (size_t i = 1; i < section.size() && m_built < maxRows; ++i)
             addRow(i % 2 == 1 ? "lightListBtn" : "darkListBtn", section[i], cursor);
     }
 }

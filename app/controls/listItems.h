@@ -13,15 +13,15 @@ class listGlow;
 /// headings go after it.
 class listItems : public pv::Clip {
 public:
-    /// The most rows one list builds. Its lists come from the service, in any length; past a
-    /// thousand rows no one scrolls, and each row is drawn and kept as an image.
-    static constexpr size_t maxRows = 1000;
-
     explicit listItems(pv::Runtime& rt);
+
+    /// The most rows and headings one list builds. Its lists come from the service and may be of
+    /// any length, and each row keeps a snapshot of itself; the entries beyond are not offered.
+    static constexpr size_t maxRows = 1000;
 
     /// Builds the rows from a picker content: one section (a hidden marker, then the rows, first
     /// row on dark ground) or several (an "ANY" row on top, then each section's heading and rows,
-    /// each section's first row on light ground), at most maxRows rows in all.
+    /// each section's first row on light ground); at most maxRows of them, in that order.
     void populate(const pv::json::Value& sections);
     /// Hands the list's natural height and its background's height to the window.
     void finishUp(listGlow& window);
@@ -32,6 +32,8 @@ public:
 private:
     void addRow(const std::string& art, const pv::json::Value& entry, double& cursor);
     void addHeading(const pv::json::Value& entry, double& cursor);
+
+    size_t m_built = 0;
 };
 
 } // namespace app

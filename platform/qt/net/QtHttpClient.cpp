@@ -11,6 +11,7 @@
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <utility>
 
@@ -50,6 +51,16 @@ HttpError classify(QNetworkReply::NetworkError e) {
     }
 }
 
+// Whether the system's roots are still looked up on demand, by their subject's hash, when a
+// handshake needs one, rather than all parsed up front (a 100-200 ms stall at a cold start).
+// Qt keeps that lookup when authorities come from a file path and drops it for an explicit list;
+// the flag is not public, but it takes part in equality, so the same list set explicitly tells.
+bool keepsSystemRootsOnDemand(const QSslConfiguration& tls) {
+    QSslConfiguration explicitList = tls;
+    explicitList.setCaCertificates(tls.caCertificates());
+    return !(explicitList == tls);
+}
+
 struct Request {
     net::HttpDone done;
     std::weak_ptr<char> alive;
@@ -63,34 +74,56 @@ struct Request {
 
 QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options)
     : m_manager(manager)
-    , m_options(std::move(options))
-    , m_tls(QSslConfiguration::defaultConfiguration()) {
+    , m_options(std::move(options)) {
     if (m_options.timeoutMs <= 0) {
         m_options.timeoutMs = 30000;
     }
     if (m_options.maxReplyBytes <= 0) {
         m_options.maxReplyBytes = 16 * 1024 * 1024;
     }
-    // Always verify the peer, whatever the process-wide default says.
-    m_tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Only a look at the file here: the TLS library loads at the first use of its settings, so
+    // that a cold start does not wait 10 ms for it before the first screen.
     if (!m_options.caFile.empty()) {
-        const QString path = QString::fromStdString(m_options.caFile);
-        QFile file(path);
+        QFile file(QString::fromStdString(m_options.caFile));
         if (!file.open(QIODevice::ReadOnly)) {
             m_problem = "CA file cannot be read: " + m_options.caFile;
-        } else {
-            const QList<QSslCertificate> certs = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-            if (certs.isEmpty()) {
-                m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
-            } else {
-                // Adding authorities turns off Qt's on-demand loading of the system's roots, so
-                // they are taken in here explicitly: banner images come from public hosts.
-                QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-                all += certs;
-                m_tls.setCaCertificates(all);
-            }
+        } else if (!file.readAll().contains("-----BEGIN CERTIFICATE-----")) {
+            m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
         }
     }
+}
+
+const QSslConfiguration& QtHttpNetwork::tls() const {
+    if (m_tls) {
+        return *m_tls;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Always verify the peer, whatever the process-wide default says.
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // A new configuration always looks roots up on demand; if equality does not show it, this Qt
+    // cannot tell, and the roots are taken in below as if it had dropped the lookup.
+    const bool telling = keepsSystemRootsOnDemand(QSslConfiguration());
+    const bool onDemand = keepsSystemRootsOnDemand(tls);
+    if (!m_options.caFile.empty() && m_problem.empty()) {
+        const QString path = QString::fromStdString(m_options.caFile);
+        if (!tls.addCaCertificates(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)) {
+            // Its authority is then trusted nowhere: peers that need it fail to verify.
+            m_problem = "CA file holds no readable PEM certificate: " + m_options.caFile;
+            qWarning("%s", m_problem.c_str());
+        } else if (!telling || (onDemand && !keepsSystemRootsOnDemand(tls))) {
+            // This Qt drops the on-demand lookup of the system's roots once authorities are added,
+            // so they are taken in here: banner images come from public hosts.
+            tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + tls.caCertificates());
+        }
+    }
+    m_systemRootsOnDemand = telling && keepsSystemRootsOnDemand(tls);
+    m_tls = std::move(tls);
+    return *m_tls;
+}
+
+bool QtHttpNetwork::systemRootsOnDemand() const {
+    tls();
+    return m_systemRootsOnDemand;
 }
 
 QtHttpNetwork::~QtHttpNetwork() = default;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QNetworkAccessManager;
@@ -47,20 +48,27 @@ public:
     QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options);
     ~QtHttpNetwork() override;
 
-    /// Empty when the options could be used; else why the CA file was not taken.
+    /// Empty when the options could be used; else why the CA file was not taken. The file is only
+    /// looked at when the network is made and read at the first TLS use (tls()), which can still
+    /// find its certificate unreadable.
     const std::string& problem() const { return m_problem; }
 
     std::unique_ptr<net::HttpClient> createClient() override;
 
     QNetworkAccessManager& manager() const { return m_manager; }
-    const QSslConfiguration& tls() const { return m_tls; }
+    /// The TLS settings of every request; made at the first call, which loads the TLS library.
+    const QSslConfiguration& tls() const;
     const QtHttpOptions& options() const { return m_options; }
+    /// True when the system's roots are looked up as a handshake needs them; false when they were
+    /// all loaded up front (a Qt that cannot do both that and the CA file).
+    bool systemRootsOnDemand() const;
 
 private:
     QNetworkAccessManager& m_manager;
     QtHttpOptions m_options;
-    QSslConfiguration m_tls;
-    std::string m_problem;
+    mutable std::optional<QSslConfiguration> m_tls;
+    mutable bool m_systemRootsOnDemand = false;
+    mutable std::string m_problem;
 };
 
 class QtHttpClient : public net::HttpClient {

@@ -58,6 +58,8 @@ protected:
             }
         }
         std::ofstream(s_dir / "not.pem") << "no certificate here\n";
+        std::ofstream(s_dir / "broken.pem") << "-----BEGIN CERTIFICATE-----\nnot base64 at all\n"
+                                               "-----END CERTIFICATE-----\n";
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -121,15 +123,24 @@ TEST_F(QtTlsTest, PeerIsTrustedOnlyThroughTheCaFileAndOnlyForItsName) {
 
 TEST_F(QtTlsTest, CaFileIsAddedToTheSystemRootsNotInPlaceOfThem) {
     QNetworkAccessManager manager;
+    QtHttpNetwork plain(manager, {});
     QtHttpNetwork net(manager, QtHttpOptions{path("ca.pem"), 5000, 1 << 20});
-    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+    ASSERT_TRUE(net.problem().empty()) << net.problem();
     const QList<QSslCertificate> ours = QSslCertificate::fromPath(QString::fromStdString(path("ca.pem")));
     ASSERT_EQ(ours.size(), 1);
     const QList<QSslCertificate> trusted = net.tls().caCertificates();
     EXPECT_TRUE(trusted.contains(ours[0]));
-    EXPECT_EQ(trusted.size(), system.size() + 1);
-    for (const auto& root : system) {
-        EXPECT_TRUE(trusted.contains(root));
+    // The CA file keeps the system's roots as they were: looked up as a handshake needs one
+    // (nothing parsed up front), or else all of them in the list beside ours.
+    EXPECT_EQ(net.systemRootsOnDemand(), plain.systemRootsOnDemand());
+    if (net.systemRootsOnDemand()) {
+        EXPECT_EQ(trusted.size(), 1);
+    } else {
+        const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+        EXPECT_EQ(trusted.size(), system.size() + 1);
+        for (const auto& root : system) {
+            EXPECT_TRUE(trusted.contains(root));
+        }
     }
     EXPECT_EQ(net.tls().peerVerifyMode(), QSslSocket::VerifyPeer);
 }
@@ -141,6 +152,19 @@ TEST_F(QtTlsTest, UnusableCaFileIsReported) {
         QtHttpNetwork net(manager, QtHttpOptions{file, 5000, 1 << 20});
         EXPECT_FALSE(net.problem().empty());
     }
+}
+
+// The file is only looked at when the network is made; a certificate found unreadable when the
+// TLS settings are first made is reported then, and its authority is trusted nowhere.
+TEST_F(QtTlsTest, UnreadableCertificateInTheCaFileFailsItsPeers) {
+    auto good = serve("srv.pem", "srv.key");
+    QNetworkAccessManager manager;
+    QtHttpNetwork net(manager, QtHttpOptions{path("broken.pem"), 5000, 1 << 20});
+    auto client = net.createClient();
+    const auto heard = fetch(*client, good->url("/hello"), {{"X-key", "secret"}});
+    EXPECT_FALSE(heard->reply.ok);
+    EXPECT_EQ(heard->reply.error, HttpError::Tls);
+    EXPECT_FALSE(net.problem().empty());
 }
 
 } // namespace

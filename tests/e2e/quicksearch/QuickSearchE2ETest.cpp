@@ -172,7 +172,10 @@ TEST(QuickSearchE2E, TheTabFillsFromTheServiceAndARowRunsItsSearchThroughTheWind
     EXPECT_EQ(chosen->newSearchForm.get(), nullptr);
     EXPECT_EQ(qt.tab()->x(), 0);
 
-    // The refresh button asks the service again and builds the rows afresh.
+    // The refresh button asks the service again and builds the rows afresh. The reply is held
+    // back a little, so that a fast service cannot answer inside the tap and hide the empty list.
+    ASSERT_TRUE(
+        service.control("/control/fault?family=list_popular_calibers&mode=delay&arg=300").value("ok", false));
     qt.tap(*qt.tab()->myBox->find("refreshBtn"));
     EXPECT_EQ(qt.rows(), 0);
     ASSERT_TRUE(qt.runUntil([&] { return qt.rows() == 15 && qt.tab()->myBox->visible(); }, 15000));

@@ -51,7 +51,9 @@ class SearchE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(service.running()) << service.error();
-        qt = std::make_unique<pv::e2e::QtApp>(pv::e2e::loadSettings(service));
+        pv::settings::Settings settings = pv::e2e::loadSettings(service);
+        adjustSettings(settings);
+        qt = std::make_unique<pv::e2e::QtApp>(settings);
         // An installation that has seen the results tour: the tour would lie over the offer rows.
         qt->stores.open("appData").set("FeaturesDemo", "done");
         window = std::make_unique<pv::qt::StageWindow>(qt->rt, qt->backend);
@@ -61,18 +63,27 @@ protected:
         application = app::Pluvenar::start(qt->rt, qt->context);
     }
 
+    /// The settings as the service wrote them, before the app starts on them.
+    virtual void adjustSettings(pv::settings::Settings&) {}
+
     /// Runs the event loop, in which the window's frame loop advances the app with real time.
+    /// `longestTurnMs` keeps the longest time one turn of the loop took.
     bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
         QElapsedTimer clock;
         clock.start();
+        qint64 turnStart = 0;
         while (clock.elapsed() < limitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             qt->rt.flush();
+            const qint64 now = clock.elapsed();
+            longestTurnMs = std::max(longestTurnMs, now - turnStart);
+            turnStart = now;
             if (done())
                 return true;
         }
         return done();
     }
+    qint64 longestTurnMs = 0;
 
     static bool within(const pv::DisplayObject* obj, const pv::DisplayObject* container) {
         for (; obj; obj = obj->parent())

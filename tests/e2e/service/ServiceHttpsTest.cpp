@@ -56,12 +56,24 @@ TEST_F(ServiceHttps, AnswersWithTheKey) {
     auto res = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
     const auto brands = nlohmann::json::parse(res->body);
     ASSERT_TRUE(brands.is_array());
     ASSERT_FALSE(brands.empty());
     EXPECT_TRUE(brands[0].contains("name"));
     EXPECT_TRUE(brands[0].contains("id"));
+}
+
+// The app's network stack asks for brotli; the service's replies come as they are, so that the
+// service's own compressing stays out of every timing of the app.
+TEST_F(ServiceHttps, RepliesComeUncompressedWhateverTheClientAccepts) {
+    auto headers = keyed(service());
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    auto res = client()->Get(ServiceProcess::apiPath("list_calibers=1").c_str(), headers);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(res->has_header("Content-Encoding"));
+    EXPECT_TRUE(nlohmann::json::parse(res->body).is_array());
 }
 
 TEST_F(ServiceHttps, WithoutTheKeyAJsonError) {
@@ -168,7 +180,9 @@ TEST_P(ServiceHttpsFault, ClientSees) {
         EXPECT_GE(res->body.size(), 40u * 1024 * 1024);
         const auto parsed = nlohmann::json::parse(res->body, nullptr, false);
         ASSERT_TRUE(parsed.is_array());
-        EXPECT_TRUE(parsed[0].contains("descr"));
+        // Brand records, as the family's own reply has them.
+        EXPECT_TRUE(parsed[0].contains("name") && parsed[0].contains("id")) << parsed[0].dump();
+        EXPECT_EQ(parsed.front(), parsed.back());
         break;
     }
     case Seen::Delayed:
@@ -205,6 +219,19 @@ TEST_F(ServiceHttps, RefusedForAllUntilReset) {
     ASSERT_TRUE(service().control("/control/reset").value("ok", false));
     auto back = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
     ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+}
+
+TEST_F(ServiceHttps, WrongCertificateForAllUntilReset) {
+    ASSERT_TRUE(service().control("/control/fault?family=all&mode=badcert").value("ok", false));
+    auto refused = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
+    ASSERT_FALSE(refused) << "a verifying client takes the stranger's certificate";
+    EXPECT_EQ(refused.error(), httplib::Error::SSLServerVerification);
+    EXPECT_TRUE(service().control("/control/fault?family=list_ads&mode=badcert").contains("error"));
+    EXPECT_TRUE(service().control("/control/fault?family=all&mode=badcert&count=1").contains("error"));
+    ASSERT_TRUE(service().control("/control/reset").value("ok", false));
+    auto back = client()->Get(ServiceProcess::apiPath("list_mfg_ids=1").c_str(), keyed(service()));
+    ASSERT_TRUE(back) << httplib::to_string(back.error());
     EXPECT_EQ(back->status, 200);
 }
 

@@ -139,6 +139,8 @@ std::string ServiceProcess::apiUrl(const std::string& query) const {
 nlohmann::json ServiceProcess::control(const std::string& pathAndQuery) const {
     httplib::Client client("127.0.0.1", m_httpPort);
     client.set_connection_timeout(5);
+    // Taking the HTTPS side down waits for its idle connections to time out.
+    client.set_read_timeout(15);
     auto res = client.Get(pathAndQuery.c_str());
     if (!res) {
         return nullptr;

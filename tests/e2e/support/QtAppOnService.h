@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -51,7 +52,10 @@ struct QtApp {
     static pv::qt::QtHttpOptions options(const pv::settings::Settings& s) {
         pv::qt::QtHttpOptions o;
         o.caFile = s.caFile;
-        o.timeoutMs = 10000;
+        // At most 10 s, so that a test waits out no product time-out; a test that waits for a
+        // time-out sets a shorter one in the settings.
+        o.timeoutMs = std::min(s.timeoutMs, 10000);
+        o.maxReplyBytes = s.maxReplyBytes;
         return o;
     }
 

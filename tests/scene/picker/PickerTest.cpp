@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using app::listGlow;
@@ -166,42 +167,40 @@ TEST_F(Picker, SeveralSectionsStartWithAnyAndEachSectionStartsLight) {
     }
 }
 
-TEST_F(Picker, AListOfAnyLengthBuildsAThousandRowsAtMost) {
+// A list from the service may be of any length: each opening builds and snapshots no more than
+// maxRows rows and headings, in list order, and takes about as long whatever the length.
+TEST_F(Picker, AListOfAnyLengthBuildsItsFirstRowsOnly) {
     load();
-    V sections = V::array();
-    for (int s = 0; s < 3; ++s) {
-        V section = V::array({"Section " + std::to_string(s)});
-        for (int i = 1; i <= 2000; ++i)
-            section.push_back("S" + std::to_string(s) + " Item " + std::to_string(i));
-        sections.push_back(std::move(section));
-    }
-    struct longCase {
-        const char* what;
+    constexpr size_t cap = app::listItems::maxRows;
+    V all = V::array({"All Calibers"});
+    for (int i = 0; i < 250000; ++i)
+        all.push_back("Caliber " + std::to_string(i));
+    const V popular = V::array({"Popular Calibers", "9mm Luger", "10mm Auto"});
+    struct listCase {
+        const char* name;
         V content;
-        const char* lastRow;
-        int headings;
+        std::string last;
+    } cases[] = {
+        {"one section", longList(250000), "Item " + std::to_string(cap - 1)},
+        // ANY, two headings and the two popular rows come first.
+        {"sections", V::array({popular, all}), "Caliber " + std::to_string(cap - 6)},
     };
-    const longCase cases[] = {
-        {"one section", longList(5000), "Item 999", 0},
-        {"three sections", sections, "S0 Item 999", 1},
-    };
-    for (const longCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        open(c.content);
-        int rows = 0;
-        int headings = 0;
-        for (int i = 1; i < listing().numChildren(); ++i) {
-            rows += dynamic_cast<app::listRow*>(listing().getChildAt(i)) ? 1 : 0;
-            headings += dynamic_cast<app::listHeading*>(listing().getChildAt(i)) ? 1 : 0;
-        }
-        EXPECT_EQ(rows, static_cast<int>(app::listItems::maxRows));
-        EXPECT_EQ(headings, c.headings);
-        EXPECT_EQ(labelOf(listing().numChildren() - 2), c.lastRow);
-        pv::Point cancel = centre(*window().cancelBtn());
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = w.backend.snapshotsTaken();
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(open(c.content));
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(static_cast<size_t>(listing().numChildren() - 1), cap);
+        EXPECT_EQ(static_cast<size_t>(w.backend.snapshotsTaken() - before), cap);
+        EXPECT_EQ(labelOf(static_cast<int>(cap) - 1), c.last);
+        EXPECT_LT(seconds, 10);
+        const pv::Point cancel = centre(*window().cancelBtn());
         w.scene().tap(cancel.x, cancel.y);
         w.deliver();
-        w.advance(600);
         ASSERT_TRUE(closed());
+        w.advance(1000);
     }
 }
 

@@ -103,9 +103,12 @@ const pv::AssetLibrary& sharedAssets() {
 }
 
 AppWorld::AppWorld()
+    : AppWorld(stores) {}
+
+AppWorld::AppWorld(pv::store::StoreProvider& otherStores)
     : assets(sharedAssets())
     , backend(qtMeasuredBackend())
-    , services{testSettings(), http, stores, links, control, random, pv::device::headlessFacts(), {}} {
+    , services{testSettings(), http, otherStores, links, control, random, pv::device::headlessFacts(), {}} {
     services.makeTracker = [this](const std::string& account) {
         auto tracker = std::make_unique<pv::device::RecordingTracker>(account);
         m_tracker = tracker.get();

@@ -39,6 +39,8 @@ std::string pngOfSize(uint32_t width, uint32_t height);
 class AppWorld {
 public:
     AppWorld();
+    /// The app on other stores, such as files on disk (`stores` is then left unused).
+    explicit AppWorld(pv::store::StoreProvider& otherStores);
     ~AppWorld();
 
     void start();

@@ -15,7 +15,7 @@ const Fixture& fixture() {
 nlohmann::json ask(const std::string& raw) {
     const ApiReply reply = answerQuery(fixture(), Query::parse(raw), {"http://127.0.0.1:8123/"});
     EXPECT_EQ(reply.status, 200) << raw << ": " << reply.body;
-    EXPECT_EQ(reply.contentType, "application/json");
+    EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
     return nlohmann::json::parse(reply.body);
 }
 

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"all=refused", true, "all", FaultMode::Refused, 0, std::nullopt},
                       ParseCase{"find_ammo=refused@1", true, "find_ammo", FaultMode::Refused, 0, 1},
                       ParseCase{"all=refused@1", false, "", FaultMode::Close, 0, std::nullopt},
+                      ParseCase{"all=badcert", true, "all", FaultMode::BadCert, 0, std::nullopt},
+                      ParseCase{"all=badcert@1", false, "", FaultMode::Close, 0, std::nullopt},
+                      ParseCase{"find_ammo=badcert", false, "", FaultMode::Close, 0, std::nullopt},
                       ParseCase{"list_everything=html", false, "", FaultMode::Close, 0, std::nullopt},
                       ParseCase{"list_mfg_ids=explode", false, "", FaultMode::Close, 0, std::nullopt},
                       ParseCase{"list_mfg_ids", false, "", FaultMode::Close, 0, std::nullopt},
@@ -118,6 +121,12 @@ TEST(ServiceFaultPlan, RefusingAllOnlyForAll) {
     EXPECT_TRUE(plan.refusingAll());
     plan.set(rule("all=html"));
     EXPECT_FALSE(plan.refusingAll());
+    EXPECT_FALSE(plan.strangerCert());
+    plan.set(rule("all=badcert"));
+    EXPECT_TRUE(plan.strangerCert());
+    EXPECT_FALSE(plan.refusingAll());
+    plan.clear();
+    EXPECT_FALSE(plan.strangerCert());
 }
 
 TEST(ServiceFaultPlan, ControlPartsCheckedLikeTheCommandLine) {
