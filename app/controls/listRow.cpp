@@ -9,16 +9,15 @@ namespace app {
 
 namespace {
 
-// Draws `drawn` (a child of `holder`) into a transparent picture covering `area` of the holder,
-// takes `drawn` out and puts the picture at `index`.
+// Takes `drawn` (a child of `holder`) out and puts at `index` a transparent picture of it covering
+// `area` of the holder; the picture may draw its pixels only once the row comes into view.
 void snapshotInto(pv::Container& holder, pv::DisplayObject& drawn, const pv::Rect& area, int index) {
     pv::Runtime& rt = holder.runtime();
     pv::Matrix toPicture = pv::Matrix{1, 0, 0, 1, -area.x, -area.y} * drawn.localMatrix();
-    auto picture = rt.backend().snapshot(drawn, toPicture, area.width, area.height);
+    auto picture = rt.backend().stillPicture(holder.removeChild(&drawn), toPicture, area.width, area.height);
     auto bitmap = pv::Owned<pv::Bitmap>(new pv::Bitmap(rt, std::move(picture)));
     bitmap->setName("bitmap");
     bitmap->setPosition(area.x, area.y);
-    holder.removeChild(&drawn);
     holder.addChildAt(std::move(bitmap), index);
 }
 

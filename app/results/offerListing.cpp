@@ -205,12 +205,14 @@ void offerListing::freezeRow(resultsBar& row) {
     pv::Matrix toImage = box->localMatrix();
     toImage.tx -= area.x;
     toImage.ty -= area.y;
-    auto picture = runtime().backend().snapshot(*box, toImage, area.width, area.height + imageExtra);
+    const int index = row.getChildIndex(box);
+    // The filled content goes with its picture, which may draw its pixels only once the row
+    // comes into view.
+    auto picture =
+        runtime().backend().stillPicture(row.removeChild(box), toImage, area.width, area.height + imageExtra);
     auto image = pv::Owned<pv::Bitmap>(new pv::Bitmap(runtime(), picture));
     image->setName("vectorImage");
     image->setPosition(area.x, area.y);
-    const int index = row.getChildIndex(box);
-    row.removeChild(box);
     row.addChildAt(std::move(image), index);
     m_lastImage = std::move(picture);
 }

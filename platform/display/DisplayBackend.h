@@ -36,6 +36,16 @@ public:
     /// units, at the device's pixel scale; transparent where nothing is drawn.
     virtual std::shared_ptr<Picture> snapshot(const DisplayObject& source, const Matrix& matrix, double width,
                                               double height) = 0;
+    /// A still picture of `source`, which has been taken out of the tree and is handed over with
+    /// its content final: it shows what snapshot() would show now. A backend may keep `source`
+    /// and draw the pixels only when the picture is painted, let them go while it is out of
+    /// sight and draw them again later, so a long list holds pixels only for what is in view.
+    ///
+    ///     auto picture = rt.backend().stillPicture(row.removeChild(box), toImage, w, h);
+    virtual std::shared_ptr<Picture> stillPicture(Owned<DisplayObject> source, const Matrix& matrix, double width,
+                                                  double height) {
+        return source ? snapshot(*source, matrix, width, height) : nullptr;
+    }
     /// Decodes PNG, JPEG or GIF bytes; null when they are not an image.
     virtual std::shared_ptr<Picture> decodeImage(const std::string& bytes) = 0;
     /// Device pixels per unit along each axis (snapshots are made at this scale).

@@ -148,11 +148,16 @@ DisplayObject* DisplayObject::mask() const {
 }
 
 void DisplayObject::setMask(DisplayObject* mask) {
-    if (auto* old = m_mask.get())
+    // A mask is left out of its parent's bounds, so its parent's drawing changes with it too.
+    if (auto* old = m_mask.get()) {
         --old->m_maskUsers;
+        old->moved();
+    }
     m_mask = mask;
-    if (mask)
+    if (mask) {
         ++mask->m_maskUsers;
+        mask->moved();
+    }
     changed();
 }
 
@@ -452,6 +457,9 @@ DisplayObject* Container::find(std::string_view path) const {
 }
 
 Rect Container::contentBounds() const {
+    // Kept until something inside changes or moves: a painter asks at every level of the tree.
+    if (m_boundsKnown && m_boundsRevision == contentRevision())
+        return m_bounds;
     Rect r;
     for (auto& child : m_children) {
         if (child->isMask())
@@ -461,6 +469,9 @@ Rect Container::contentBounds() const {
             continue;
         r = r.united(child->localMatrix().mapRect(cb));
     }
+    m_bounds = r;
+    m_boundsRevision = contentRevision();
+    m_boundsKnown = true;
     return r;
 }
 

@@ -227,6 +227,9 @@ private:
 
     std::vector<Owned<DisplayObject>> m_children;
     bool m_mouseChildren = true;
+    mutable Rect m_bounds;
+    mutable uint64_t m_boundsRevision = 0;
+    mutable bool m_boundsKnown = false;
 };
 
 } // namespace pv

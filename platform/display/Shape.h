@@ -23,11 +23,13 @@ struct Fill {
     static Fill none() { return {}; }
     static Fill solid(Color c) { return {Type::Solid, c, {}, 90}; }
     static Fill linear(Color from, Color to, double angle = 90) { return {Type::Linear, from, to, angle}; }
+    bool operator==(const Fill&) const = default;
 };
 
 struct Stroke {
     double width = 0; // 0: no stroke
     Color color;
+    bool operator==(const Stroke&) const = default;
 };
 
 /// One piece of vector art.
@@ -40,6 +42,7 @@ struct ShapeItem {
     bool closed = true;        // Path
     Fill fill;
     Stroke stroke;
+    bool operator==(const ShapeItem&) const = default;
 };
 
 /// Vector art: rectangles, rounded rectangles, ellipses, lines and paths with fill and stroke.

@@ -21,6 +21,7 @@ public:
         double scaleX = 0, scaleY = 0;
         QImage image;
         QTransform placed; // for a layer kept as the part of it on the screen: where it stood
+        mutable uint64_t lastPaint = 0;
     };
 
     /// The entry for `obj` if it still shows what `obj` draws at that scale, else null.
@@ -51,12 +52,32 @@ public:
         return ++w.stillPaints >= settleAfterPaints;
     }
 
-    /// Drops the drawings of objects that have gone.
+    /// Drops the drawings of objects that have gone, and those that no longer show what their
+    /// object draws: a content revision only grows, so they cannot be of use again.
     void prune() {
         for (auto it = m_entries.begin(); it != m_entries.end();)
-            it = it->second.life.expired() ? m_entries.erase(it) : std::next(it);
+            it = it->second.life.expired() || it->first->contentRevision() != it->second.revision
+                     ? m_entries.erase(it)
+                     : std::next(it);
         for (auto it = m_watched.begin(); it != m_watched.end();)
             it = it->second.life.expired() ? m_watched.erase(it) : std::next(it);
+    }
+
+    /// Lets go of the drawings least recently used, none used in paint `now`, while the kept
+    /// drawings hold more than `budget` bytes.
+    void trim(std::size_t budget, uint64_t now) {
+        std::size_t total = bytes();
+        while (total > budget) {
+            auto oldest = m_entries.end();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (it->second.lastPaint < now &&
+                    (oldest == m_entries.end() || it->second.lastPaint < oldest->second.lastPaint))
+                    oldest = it;
+            if (oldest == m_entries.end())
+                return;
+            total -= static_cast<std::size_t>(oldest->second.image.sizeInBytes());
+            m_entries.erase(oldest);
+        }
     }
 
     std::size_t size() const { return m_entries.size(); }

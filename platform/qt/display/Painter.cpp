@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace pv::qt {
@@ -94,18 +95,271 @@ QPainterPath areaOf(const ShapeItem& item) {
     return path;
 }
 
+/// The whole pixels inside `r` (the pixels it covers entirely).
+QRect innerPixels(const QRectF& r) {
+    const int l = int(std::ceil(r.left() - 1e-9)), t = int(std::ceil(r.top() - 1e-9));
+    const int rr = int(std::floor(r.right() + 1e-9)), b = int(std::floor(r.bottom() + 1e-9));
+    return rr > l && b > t ? QRect(l, t, rr - l, b - t) : QRect();
+}
+
+/// Every pixel that `r` touches.
+QRect touchedPixels(const QRectF& r) {
+    if (r.isEmpty())
+        return QRect();
+    const int l = int(std::floor(r.left())), t = int(std::floor(r.top()));
+    const int rr = int(std::ceil(r.right())), b = int(std::ceil(r.bottom()));
+    return QRect(l, t, rr - l, b - t);
+}
+
+/// Whether `region` holds all of `rect`.
+bool holds(const QRegion& region, const QRect& rect) {
+    return rect.isEmpty() || (!region.isEmpty() && (QRegion(rect) - region).isEmpty());
+}
+
+/// Opaque areas smaller than this on either side are left out: they hide little and would make
+/// the areas ragged.
+constexpr int minOpaqueSide = 24;
+
+void addOpaque(QRegion& region, const QRect& r) {
+    if (r.width() >= minOpaqueSide && r.height() >= minOpaqueSide)
+        region += r;
+}
+
+void collectMask(const DisplayObject& obj, const QTransform& t, bool isRoot, std::vector<QPainterPath>& parts,
+                 bool& onlyRect) {
+    if (!isRoot && (!obj.visible() || obj.isMask()))
+        return;
+    bool upright = t.type() <= QTransform::TxScale;
+    auto addBox = [&](const Rect& r) {
+        if (r.width <= 0 || r.height <= 0)
+            return;
+        QPainterPath path;
+        path.addRect(toQRect(r));
+        parts.push_back(t.map(path));
+        onlyRect = onlyRect && upright;
+    };
+    switch (obj.kind()) {
+    case DisplayObject::Kind::Shape:
+        for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
+            QPainterPath area = areaOf(item);
+            if (area.isEmpty())
+                continue;
+            parts.push_back(t.map(area));
+            onlyRect = onlyRect && upright && item.type == ShapeItem::Type::Rect;
+        }
+        return;
+    case DisplayObject::Kind::Text:
+    case DisplayObject::Kind::Bitmap:
+        addBox(obj.contentBounds());
+        return;
+    default:
+        break;
+    }
+    if (auto* c = dynamic_cast<const Container*>(&obj)) {
+        for (int i = 0; i < c->numChildren(); ++i) {
+            const DisplayObject* child = c->getChildAt(i);
+            collectMask(*child, toQTransform(child->localMatrix()) * t, false, parts, onlyRect);
+        }
+    }
+}
+
+/// The mask's drawn area in device space. `asRect` is set when the area is one upright
+/// rectangle, which clips fastest.
+QPainterPath maskPath(const DisplayObject& mask, const QTransform& topToDevice, QRectF& asRect) {
+    std::vector<QPainterPath> parts;
+    bool onlyRect = true;
+    collectMask(mask, toQTransform(mask.concatenatedMatrix()) * topToDevice, true, parts, onlyRect);
+    asRect = QRectF();
+    if (parts.empty())
+        return QPainterPath();
+    if (parts.size() == 1 && onlyRect) {
+        asRect = parts[0].boundingRect();
+        return parts[0];
+    }
+    QPainterPath area = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i)
+        area = area.united(parts[i]);
+    return area;
+}
+
+/// Whether a bitmap's picture, drawn through `t`, lands one image pixel on one device pixel; then
+/// it is drawn as a blit at `atPixels` (device pixels).
+bool drawnOneToOne(double pixelsPerUnitX, double pixelsPerUnitY, const QTransform& t, double dpr,
+                   QPoint& atPixels) {
+    auto same = [](double v, double s) { return std::abs(v - s) <= s * 1e-3; };
+    if (t.type() > QTransform::TxScale || !same(t.m11() * dpr, pixelsPerUnitX) || !same(t.m22() * dpr, pixelsPerUnitY))
+        return false;
+    atPixels = QPoint(int(std::round(t.dx() * dpr)), int(std::round(t.dy() * dpr)));
+    return true;
+}
+
+/// The device pixels that objects paint with opaque colour, found from what they are (solid
+/// rectangles, rounded rectangles and ellipses; pictures that know their opaque area) without
+/// painting them. It errs on the small side: whatever it names is covered for certain.
+class OpaqueFinder {
+public:
+    /// `area` in the painter's coordinates; the pixels found are device pixels (`dpr` of them to
+    /// a coordinate).
+    OpaqueFinder(QtDisplayBackend* backend, const QTransform& topToDevice, QRectF area, double dpr)
+        : m_backend(backend)
+        , m_topToDevice(topToDevice)
+        , m_area(area)
+        , m_dpr(dpr) {}
+
+    /// What `obj`, drawn under `parentToDevice` with the alpha of its parents, covers.
+    QRegion of(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) {
+        if (!obj.visible() || obj.isMask() || alpha * obj.alpha() < 1)
+            return {};
+        QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
+        // Nothing out of the painted area counts (its bounds are kept, so this is cheap).
+        const Rect bounds = obj.contentBounds();
+        if (bounds.width <= 0 || bounds.height <= 0 || !t.mapRect(toQRect(bounds)).intersects(m_area))
+            return {};
+        if (auto it = m_memo.find(&obj); it != m_memo.end())
+            return it->second;
+        QRegion found = content(obj, t);
+        if (!found.isEmpty() && obj.mask()) {
+            QRectF maskRect;
+            maskPath(*obj.mask(), m_topToDevice, maskRect);
+            found = maskRect.isNull() ? QRegion() : found & innerPixels(scaled(maskRect));
+        }
+        if (!found.isEmpty() && obj.cacheAsBitmap())
+            found = shrunk(found); // its kept drawing stands within half a pixel of the art
+        m_memo.emplace(&obj, found);
+        return found;
+    }
+
+    /// What `obj`'s own content covers, drawn through `t` (its own place already in it).
+    QRegion content(const DisplayObject& obj, const QTransform& t) {
+        if (t.m12() != 0 || t.m21() != 0)
+            return {};
+        switch (obj.kind()) {
+        case DisplayObject::Kind::Shape:
+            return shape(static_cast<const Shape&>(obj), t);
+        case DisplayObject::Kind::Bitmap:
+            return bitmap(static_cast<const Bitmap&>(obj), t);
+        case DisplayObject::Kind::Text:
+            return {};
+        default:
+            break;
+        }
+        auto* container = dynamic_cast<const Container*>(&obj);
+        if (!container)
+            return {};
+        QRegion found;
+        for (int i = 0; i < container->numChildren(); ++i)
+            found += of(*container->getChildAt(i), t, 1);
+        return found;
+    }
+
+private:
+    QRectF scaled(const QRectF& r) const {
+        return m_dpr == 1 ? r : QRectF(r.topLeft() * m_dpr, r.size() * m_dpr);
+    }
+
+    static QRegion shrunk(const QRegion& region) {
+        QRegion out;
+        for (const QRect& r : region)
+            addOpaque(out, r.adjusted(1, 1, -1, -1));
+        return out;
+    }
+
+    QRegion shape(const Shape& shape, const QTransform& t) {
+        QRegion found;
+        const QRect area = touchedPixels(scaled(m_area));
+        for (const ShapeItem& item : shape.items()) {
+            const Fill& f = item.fill;
+            const bool opaqueFill = (f.type == Fill::Type::Solid && f.color.alpha >= 1) ||
+                                    (f.type == Fill::Type::Linear && f.color.alpha >= 1 && f.color2.alpha >= 1);
+            if (!opaqueFill)
+                continue;
+            Rect r = item.rect;
+            // The largest rectangle inside the curve: corners cut at 45 degrees.
+            constexpr double cut = 1 - 1 / std::numbers::sqrt2;
+            switch (item.type) {
+            case ShapeItem::Type::Rect:
+                break;
+            case ShapeItem::Type::RoundRect: {
+                double radius = std::clamp(item.radius, 0.0, std::min(r.width, r.height) / 2);
+                r = {r.x + radius * cut, r.y + radius * cut, r.width - 2 * radius * cut,
+                     r.height - 2 * radius * cut};
+                break;
+            }
+            case ShapeItem::Type::Ellipse:
+                r = {r.x + r.width * cut / 2, r.y + r.height * cut / 2, r.width * (1 - cut),
+                     r.height * (1 - cut)};
+                break;
+            default:
+                continue;
+            }
+            if (r.width <= 0 || r.height <= 0)
+                continue;
+            addOpaque(found, innerPixels(scaled(t.mapRect(toQRect(r)))) & area);
+        }
+        return found;
+    }
+
+    QRegion bitmap(const Bitmap& bmp, const QTransform& t) {
+        auto* picture = dynamic_cast<QtPicture*>(bmp.picture().get());
+        if (!picture)
+            return {};
+        const QRect area = touchedPixels(scaled(m_area));
+        QPoint at;
+        if (auto* still = dynamic_cast<QtStillPicture*>(picture); still && m_backend) {
+            // Its pixels may be drawn only now, and then at the device scale of now.
+            const double sx = m_backend->deviceScaleX(), sy = m_backend->deviceScaleY();
+            if (!drawnOneToOne(sx, sy, t, m_dpr, at) ||
+                !QRectF(at, QSizeF(still->width() * sx, still->height() * sy)).intersects(area))
+                return {};
+            return m_backend->stillOpaqueArea(*still).translated(at) & area;
+        }
+        if (!drawnOneToOne(picture->pixelsPerUnitX(), picture->pixelsPerUnitY(), t, m_dpr, at) ||
+            !QRect(at, picture->image().size()).intersects(area))
+            return {};
+        return picture->opaqueArea().translated(at) & area;
+    }
+
+    QtDisplayBackend* m_backend;
+    QTransform m_topToDevice;
+    QRectF m_area;
+    double m_dpr;
+    std::unordered_map<const DisplayObject*, QRegion> m_memo;
+};
+
 void prepare(QPainter& p);
 
 class TreePainter {
 public:
-    TreePainter(QPainter& painter, TextCache* texts, DrawingCache* drawings, const QTransform& topToDevice,
-                QRectF area)
+    /// `freshTarget`: the painter draws into a new transparent image (a snapshot or a kept
+    /// drawing), where art that many snapshots share may be copied from one drawing of it.
+    TreePainter(QPainter& painter, QtDisplayBackend* backend, const QTransform& topToDevice, QRectF area,
+                bool freshTarget = false)
         : m_p(painter)
-        , m_texts(texts)
-        , m_drawings(drawings)
+        , m_backend(backend)
+        , m_texts(backend ? &backend->textCache() : nullptr)
+        , m_drawings(backend ? &backend->drawingCache() : nullptr)
         , m_topToDevice(topToDevice)
         , m_area(area)
-        , m_dpr(painter.device() ? painter.device()->devicePixelRatio() : 1.0) {}
+        , m_dpr(painter.device() ? painter.device()->devicePixelRatio() : 1.0)
+        , m_opaque(backend, topToDevice, area, m_dpr)
+        , m_fresh(freshTarget) {}
+
+    /// Paints nothing under what is known to be covered: leaves and parts of pictures hidden
+    /// by opaque art above them are skipped.
+    void setSkipHidden(bool skip) { m_skipHidden = skip; }
+
+    /// The window's ground where the stage leaves it uncovered, then the stage.
+    void frame(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
+        QRegion bare = QRegion(areaPixels());
+        if (m_skipHidden)
+            bare -= m_opaque.of(stage, toDevice, 1.0);
+        m_p.save();
+        toPixels();
+        for (const QRect& r : bare)
+            m_p.fillRect(r, ground);
+        m_p.restore();
+        object(stage, toDevice, 1.0);
+    }
 
     void object(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) {
         if (!obj.visible() || obj.isMask())
@@ -129,7 +383,7 @@ public:
             return;
         }
         QRectF maskRect;
-        QPainterPath maskArea = maskPath(*mask, maskRect);
+        QPainterPath maskArea = maskPath(*mask, m_topToDevice, maskRect);
         QRectF saved = m_area;
         m_area = m_area.intersected(maskRect.isNull() ? maskArea.boundingRect() : maskRect);
         if (m_area.isEmpty()) {
@@ -166,52 +420,68 @@ public:
             return;
         if (obj.kind() != DisplayObject::Kind::Stage && outside(obj.contentBounds(), t))
             return;
-        // Children under an opaque child that covers all that is left to paint cannot show:
-        // a results screen over the home screen paints only itself.
+        const int n = container->numChildren();
+        if (!m_skipHidden || a < 1 || n == 1) {
+            for (int i = 0; i < n; ++i)
+                object(*container->getChildAt(i), t, a);
+            return;
+        }
+        // What each child leaves in sight: the parts that no opaque art above it covers, that of
+        // the later children and that of the layers over this one. Children wholly under it are
+        // skipped: a results screen over the home screen paints only itself.
+        const QRect area = areaPixels();
+        const QRegion saved = m_covered;
+        std::vector<QRegion> above(static_cast<size_t>(n));
+        QRegion covered = m_covered;
         int first = 0;
-        if (a >= 1) {
-            for (int i = container->numChildren() - 1; i > 0; --i) {
-                if (covers(*container->getChildAt(i), t, 0)) {
-                    first = i;
-                    m_stats.culled += i;
-                    break;
-                }
+        for (int i = n - 1; i >= 0; --i) {
+            above[static_cast<size_t>(i)] = covered;
+            if (i == 0)
+                break;
+            const QRegion opaque = m_opaque.of(*container->getChildAt(i), t, a);
+            if (opaque.isEmpty())
+                continue;
+            covered += opaque;
+            if (holds(covered, area)) {
+                first = i;
+                m_stats.culled += i;
+                break;
             }
         }
-        for (int i = first; i < container->numChildren(); ++i)
+        for (int i = first; i < n; ++i) {
+            m_covered = above[static_cast<size_t>(i)];
             object(*container->getChildAt(i), t, a);
+        }
+        m_covered = saved;
     }
 
     const PaintStats& stats() const { return m_stats; }
 
 private:
-    // Whether `obj`, drawn under `parentToDevice`, hides the whole paintable area with opaque
-    // paint: an unrotated solid rectangle, found at most a few levels down.
-    bool covers(const DisplayObject& obj, const QTransform& parentToDevice, int depth) const {
-        if (depth > 6 || !obj.visible() || obj.isMask() || obj.alpha() < 1 || obj.mask())
+    /// The painter's area in device pixels.
+    QRect areaPixels() const {
+        return touchedPixels(m_dpr == 1 ? m_area : QRectF(m_area.topLeft() * m_dpr, m_area.size() * m_dpr));
+    }
+    QRect devicePixels(const QRectF& r) const {
+        return touchedPixels(m_dpr == 1 ? r : QRectF(r.topLeft() * m_dpr, r.size() * m_dpr));
+    }
+    /// Painter coordinates in device pixels from now on.
+    void toPixels() {
+        m_p.resetTransform();
+        if (m_dpr != 1)
+            m_p.setTransform(QTransform::fromScale(1 / m_dpr, 1 / m_dpr));
+    }
+    /// Whether the art that lies over `device` (painter coordinates) hides all of it.
+    bool hidden(const QRectF& device) {
+        if (m_covered.isEmpty() || !holds(m_covered, devicePixels(device) & areaPixels()))
             return false;
-        QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
-        if (t.m12() != 0 || t.m21() != 0)
-            return false;
-        if (obj.kind() == DisplayObject::Kind::Shape) {
-            for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
-                bool square = item.type == ShapeItem::Type::Rect ||
-                              (item.type == ShapeItem::Type::RoundRect && item.radius <= 0);
-                if (square && item.fill.type == Fill::Type::Solid && item.fill.color.alpha >= 1 &&
-                    t.mapRect(toQRect(item.rect)).contains(m_area))
-                    return true;
-            }
-            return false;
-        }
-        if (obj.kind() == DisplayObject::Kind::Button)
-            return false;
-        auto* container = dynamic_cast<const Container*>(&obj);
-        if (!container)
-            return false;
-        for (int i = container->numChildren() - 1; i >= 0; --i)
-            if (covers(*container->getChildAt(i), t, depth + 1))
-                return true;
-        return false;
+        ++m_stats.culled;
+        return true;
+    }
+    /// In a fresh target, what has been drawn so far (in device pixels).
+    void drew(const QRectF& device) {
+        if (m_fresh)
+            m_drawn += devicePixels(device);
     }
 
     bool outside(const Rect& local, const QTransform& t) {
@@ -222,62 +492,199 @@ private:
         // A pixel of slack for antialiased edges.
         QRectF device = t.mapRect(toQRect(local)).adjusted(-1, -1, 1, 1);
         if (device.intersects(m_area))
-            return false;
+            return !hidden(device) ? false : true;
         ++m_stats.culled;
         return true;
     }
 
+    /// Whether an item lays down any paint: a tap area is often a rectangle of no colour.
+    static bool paints(const ShapeItem& item) {
+        const bool filled = item.fill.type == Fill::Type::Linear ||
+                            (item.fill.type == Fill::Type::Solid && item.fill.color.alpha > 0);
+        const bool stroked = item.stroke.width > 0 && item.stroke.color.alpha > 0;
+        return stroked || (filled && item.type != ShapeItem::Type::Line);
+    }
+
     void shape(const Shape& shape, const QTransform& t, double a) {
-        if (shape.items().empty() || outside(shape.contentBounds(), t))
+        if (std::none_of(shape.items().begin(), shape.items().end(), paints) ||
+            outside(shape.contentBounds(), t))
             return;
+        const QRectF device = t.mapRect(toQRect(shape.contentBounds())).adjusted(-1, -1, 1, 1);
+        if (m_fresh && m_backend && sharedShape(shape, t, a, device))
+            return;
+        // Large opaque upright rectangles, a screen's ground, are filled only where they show:
+        // their whole pixels take exactly their colour, and the ring of pixels they only partly
+        // cover is drawn as a path of its own. The shape's other items are drawn as they are, in
+        // their order.
+        if (!m_p.hasClipping() && a >= 1 && t.type() <= QTransform::TxScale &&
+            std::any_of(shape.items().begin(), shape.items().end(),
+                        [&](const ShapeItem& item) { return splitFill(item, t); })) {
+            const QRect area = areaPixels();
+            m_p.save();
+            m_p.setOpacity(1);
+            for (const ShapeItem& item : shape.items()) {
+                if (!paints(item))
+                    continue;
+                const QRectF rect = deviceRect(item, t);
+                const bool boxed = item.type != ShapeItem::Type::Line && item.type != ShapeItem::Type::Path;
+                if (splitFill(item, t)) {
+                    fillShown(rect, item, area);
+                } else if (const QRect touched = touchedPixels(rect.adjusted(-2, -2, 2, 2)) & area;
+                           !boxed || (!touched.isEmpty() && !holds(m_covered, touched))) {
+                    m_p.setTransform(t);
+                    drawItem(item);
+                }
+            }
+            m_p.restore();
+            drew(device);
+            ++m_stats.painted;
+            return;
+        }
+        drawItems(shape, t, a);
+        drew(device);
+        ++m_stats.painted;
+    }
+
+    /// Where a rectangle, rounded rectangle or ellipse lands, its outline included.
+    QRectF deviceRect(const ShapeItem& item, const QTransform& t) const {
+        const double w = item.stroke.width > 0 ? item.stroke.width / 2 : 0;
+        const QRectF r = t.mapRect(toQRect(item.rect).adjusted(-w, -w, w, w));
+        return QRectF(r.topLeft() * m_dpr, r.size() * m_dpr);
+    }
+
+    /// Whether `item` is an opaque upright rectangle without an outline whose whole pixels, at
+    /// least `minSplitSide` each way, may be filled apart from its soft edges.
+    bool splitFill(const ShapeItem& item, const QTransform& t) const {
+        if (item.type != ShapeItem::Type::Rect || item.stroke.width > 0 || item.fill.type != Fill::Type::Solid ||
+            item.fill.color.alpha < 1)
+            return false;
+        const QRect inner = innerPixels(deviceRect(item, t));
+        return inner.width() >= minSplitSide && inner.height() >= minSplitSide;
+    }
+
+    /// Fills what shows of `item`, which lands on `rect` (device pixels): its whole pixels with
+    /// plain fills, then the ring of pixels it only partly covers.
+    void fillShown(const QRectF& rect, const ShapeItem& item, const QRect& area) {
+        const QColor colour = toQColor(item.fill.color);
+        auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+        const bool onWholePixels = whole(rect.left()) && whole(rect.top()) && whole(rect.right()) &&
+                                   whole(rect.bottom());
+        const QRect inner = onWholePixels ? rect.toRect() : innerPixels(rect);
+        toPixels();
+        m_p.setPen(Qt::NoPen);
+        QRegion shown = QRegion(inner & area);
+        if (!m_covered.isEmpty())
+            shown -= m_covered;
+        for (const QRect& piece : shown)
+            m_p.fillRect(piece, colour);
+        if (onWholePixels)
+            return;
+        const QRect ring = touchedPixels(rect) & area;
+        if (ring.isEmpty() || holds(m_covered | inner, ring))
+            return;
+        QPainterPath edge;
+        edge.setFillRule(Qt::OddEvenFill);
+        edge.addRect(rect);
+        edge.addRect(QRectF(inner));
+        m_p.setBrush(colour);
+        m_p.drawPath(edge);
+    }
+
+    void drawItems(const Shape& shape, const QTransform& t, double a) {
         m_p.setTransform(t);
         m_p.setOpacity(a);
-        for (const ShapeItem& item : shape.items()) {
-            QRectF r = toQRect(item.rect);
-            QPen pen = penFor(item.stroke);
-            switch (item.type) {
-            case ShapeItem::Type::Rect:
+        for (const ShapeItem& item : shape.items())
+            drawItem(item);
+    }
+
+    /// One item, through the painter's transform and opacity as they stand.
+    void drawItem(const ShapeItem& item) {
+        if (!paints(item))
+            return;
+        QRectF r = toQRect(item.rect);
+        QPen pen = penFor(item.stroke);
+        switch (item.type) {
+        case ShapeItem::Type::Rect:
+            m_p.setPen(pen);
+            m_p.setBrush(brushFor(item.fill, r));
+            m_p.drawRect(r);
+            break;
+        case ShapeItem::Type::RoundRect:
+            m_p.setPen(pen);
+            m_p.setBrush(brushFor(item.fill, r));
+            m_p.drawRoundedRect(r, item.radius, item.radius);
+            break;
+        case ShapeItem::Type::Ellipse:
+            m_p.setPen(pen);
+            m_p.setBrush(brushFor(item.fill, r));
+            m_p.drawEllipse(r);
+            break;
+        case ShapeItem::Type::Line:
+            if (item.points.size() >= 2 && pen.style() != Qt::NoPen) {
                 m_p.setPen(pen);
-                m_p.setBrush(brushFor(item.fill, r));
-                m_p.drawRect(r);
-                break;
-            case ShapeItem::Type::RoundRect:
-                m_p.setPen(pen);
-                m_p.setBrush(brushFor(item.fill, r));
-                m_p.drawRoundedRect(r, item.radius, item.radius);
-                break;
-            case ShapeItem::Type::Ellipse:
-                m_p.setPen(pen);
-                m_p.setBrush(brushFor(item.fill, r));
-                m_p.drawEllipse(r);
-                break;
-            case ShapeItem::Type::Line:
-                if (item.points.size() >= 2 && pen.style() != Qt::NoPen) {
-                    m_p.setPen(pen);
-                    m_p.drawLine(QPointF(item.points[0].x, item.points[0].y),
-                                 QPointF(item.points[1].x, item.points[1].y));
-                }
-                break;
-            case ShapeItem::Type::Path: {
-                if (item.points.size() < 2)
-                    break;
-                QPainterPath path = polyline(item.points, item.closed);
-                if (item.fill.type != Fill::Type::None && item.points.size() >= 3) {
-                    // An open path fills as if closed; its outline stays open.
-                    m_p.setPen(Qt::NoPen);
-                    m_p.setBrush(brushFor(item.fill, path.boundingRect()));
-                    m_p.drawPath(path);
-                }
-                if (pen.style() != Qt::NoPen) {
-                    m_p.setPen(pen);
-                    m_p.setBrush(Qt::NoBrush);
-                    m_p.drawPath(path);
-                }
-                break;
+                m_p.drawLine(QPointF(item.points[0].x, item.points[0].y), QPointF(item.points[1].x, item.points[1].y));
             }
+            break;
+        case ShapeItem::Type::Path: {
+            if (item.points.size() < 2)
+                break;
+            QPainterPath path = polyline(item.points, item.closed);
+            if (item.fill.type != Fill::Type::None && item.points.size() >= 3) {
+                // An open path fills as if closed; its outline stays open.
+                m_p.setPen(Qt::NoPen);
+                m_p.setBrush(brushFor(item.fill, path.boundingRect()));
+                m_p.drawPath(path);
             }
+            if (pen.style() != Qt::NoPen) {
+                m_p.setPen(pen);
+                m_p.setBrush(Qt::NoBrush);
+                m_p.drawPath(path);
+            }
+            break;
         }
+        }
+    }
+
+    /// Curved art drawn into a part of a fresh image where nothing lies yet is copied from the
+    /// one drawing the shape cache keeps of it: the same items at the same scale and the same
+    /// place within a pixel give the same pixels, so every offer row's card is drawn once.
+    bool sharedShape(const Shape& shape, const QTransform& t, double a, const QRectF& device) {
+        if (t.type() > QTransform::TxScale || m_dpr != 1)
+            return false;
+        bool curved = false;
+        for (const ShapeItem& item : shape.items())
+            curved = curved || item.type == ShapeItem::Type::RoundRect || item.type == ShapeItem::Type::Ellipse ||
+                     item.type == ShapeItem::Type::Path;
+        const QRect pixels = devicePixels(device);
+        if (!curved || pixels.width() * pixels.height() < sharedShapeArea || m_drawn.intersects(pixels))
+            return false;
+        const double wholeX = std::floor(t.dx()), wholeY = std::floor(t.dy());
+        ShapeCache::Key key{shape.items(), t.m11(), t.m22(), t.dx() - wholeX, t.dy() - wholeY, a};
+        ShapeCache& shapes = m_backend->shapeCache();
+        const ShapeCache::Entry* entry = shapes.find(key);
+        if (!entry) {
+            // The shape drawn with its origin in the first pixel, on an image just holding it.
+            const QTransform inPixel(t.m11(), 0, 0, t.m22(), key.fracX, key.fracY);
+            const QRect extent = touchedPixels(inPixel.mapRect(toQRect(shape.contentBounds())).adjusted(-1, -1, 1, 1));
+            QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull())
+                return false;
+            image.fill(Qt::transparent);
+            QPainter q(&image);
+            prepare(q);
+            TreePainter inner(q, nullptr, QTransform(), QRectF(image.rect()));
+            inner.drawItems(shape, inPixel * QTransform::fromTranslate(-extent.left(), -extent.top()), a);
+            q.end();
+            entry = &shapes.put(std::move(key), std::move(image), extent.topLeft());
+        }
+        m_p.save();
+        m_p.resetTransform();
+        m_p.setOpacity(1);
+        m_p.drawImage(QPoint(int(wholeX) + entry->origin.x(), int(wholeY) + entry->origin.y()), entry->image);
+        m_p.restore();
+        drew(device);
         ++m_stats.painted;
+        return true;
     }
 
     void text(const TextField& field, const QTransform& t, double a) {
@@ -412,29 +819,26 @@ private:
     }
 
     void bitmap(const Bitmap& bmp, const QTransform& t, double a) {
-        auto* picture = dynamic_cast<const QtPicture*>(bmp.picture().get());
-        if (!picture || picture->image().isNull() || outside(bmp.contentBounds(), t))
+        auto* picture = dynamic_cast<QtPicture*>(bmp.picture().get());
+        if (!picture || outside(bmp.contentBounds(), t))
             return;
-        const QImage& image = picture->image();
+        auto* still = dynamic_cast<QtStillPicture*>(picture);
+        const QImage& image = still && m_backend ? m_backend->stillPixels(*still) : picture->image();
+        if (image.isNull())
+            return;
         const double sx = picture->pixelsPerUnitX(), sy = picture->pixelsPerUnitY();
-        m_p.setOpacity(a);
-        auto same = [](double v, double s) { return std::abs(v - s) <= s * 1e-3; };
-        if (t.type() <= QTransform::TxScale && same(t.m11() * m_dpr, sx) && same(t.m22() * m_dpr, sy)) {
+        QPoint at;
+        if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            m_p.resetTransform();
-            // Qt leaves its blit path for a filtered one while smoothing is on, even unscaled.
-            m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            QPointF at(std::round(t.dx() * m_dpr) / m_dpr, std::round(t.dy() * m_dpr) / m_dpr);
-            if (m_dpr == 1)
-                m_p.drawImage(at.toPoint(), image);
-            else
-                m_p.drawImage(QRectF(at, QSizeF(image.size()) / m_dpr), image);
-        } else {
-            m_p.setTransform(QTransform::fromScale(1 / sx, 1 / sy) * t);
-            m_p.setRenderHint(QPainter::SmoothPixmapTransform, bmp.smoothing());
-            m_p.drawImage(QPointF(0, 0), image);
+            blit(image, at, a);
+            return;
         }
+        m_p.setOpacity(a);
+        m_p.setTransform(QTransform::fromScale(1 / sx, 1 / sy) * t);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, bmp.smoothing());
+        m_p.drawImage(QPointF(0, 0), image);
+        drew(t.mapRect(QRectF(0, 0, image.width() / sx, image.height() / sy)));
         ++m_stats.painted;
     }
 
@@ -459,6 +863,7 @@ private:
             QTransform toImage(sx, 0, 0, sy, pad - local.x * sx, pad - local.y * sy);
             entry = &m_drawings->put(obj, sx, sy, drawInto(obj, toImage, size));
         }
+        entry->lastPaint = paintNumber();
         QPointF origin = t.map(QPointF(local.x, local.y)) * m_dpr - QPointF(pad, pad);
         blit(entry->image, QPoint(int(std::round(origin.x())), int(std::round(origin.y()))), a);
         return true;
@@ -484,6 +889,7 @@ private:
                                  QTransform::fromTranslate(-pixels.left(), -pixels.top());
             entry = &m_drawings->put(obj, m_dpr, m_dpr, drawInto(obj, toImage, pixels.size()), t);
         }
+        entry->lastPaint = paintNumber();
         blit(entry->image, pixels.topLeft(), a);
         return true;
     }
@@ -495,103 +901,69 @@ private:
         QPainter q(&image);
         prepare(q);
         QTransform topToImage = toQTransform(obj.concatenatedMatrix().inverted()) * toImage;
-        TreePainter inner(q, m_texts, m_drawings, topToImage, QRectF(QPointF(0, 0), QSizeF(size)));
+        TreePainter inner(q, m_backend, topToImage, QRectF(QPointF(0, 0), QSizeF(size)), true);
         inner.content(obj, toImage, 1.0);
         q.end();
         return image;
     }
 
-    /// Copies a kept image to the device, its top left at device pixel `at`.
+    uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
+
+    /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
+    /// no opaque art above covers.
     void blit(const QImage& image, QPoint at, double a) {
+        const QRect whole(at, image.size());
+        const QRect inArea = whole & areaPixels();
+        if (inArea.isEmpty()) {
+            ++m_stats.culled;
+            return;
+        }
+        QRegion shown(inArea);
+        if (!m_covered.isEmpty())
+            shown -= m_covered;
+        if (shown.isEmpty()) {
+            ++m_stats.culled;
+            return;
+        }
         m_p.save();
-        m_p.resetTransform();
+        toPixels();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (m_dpr == 1)
+        if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
             m_p.drawImage(at, image);
-        else
-            m_p.drawImage(QRectF(QPointF(at) / m_dpr, QSizeF(image.size()) / m_dpr), image);
+        } else {
+            for (const QRect& r : shown)
+                m_p.drawImage(r.topLeft(), image, r.translated(-at));
+        }
         m_p.restore();
+        if (m_fresh)
+            m_drawn += inArea;
         ++m_stats.painted;
     }
 
-    /// The mask's drawn area in device space. `asRect` is set when the area is one upright
-    /// rectangle, which clips fastest.
-    QPainterPath maskPath(const DisplayObject& mask, QRectF& asRect) {
-        std::vector<QPainterPath> parts;
-        bool onlyRect = true;
-        collectMask(mask, toQTransform(mask.concatenatedMatrix()) * m_topToDevice, true, parts, onlyRect);
-        asRect = QRectF();
-        if (parts.empty())
-            return QPainterPath();
-        if (parts.size() == 1 && onlyRect) {
-            asRect = parts[0].boundingRect();
-            return parts[0];
-        }
-        QPainterPath area = parts[0];
-        for (size_t i = 1; i < parts.size(); ++i)
-            area = area.united(parts[i]);
-        return area;
-    }
-
-    void collectMask(const DisplayObject& obj, const QTransform& t, bool isRoot,
-                     std::vector<QPainterPath>& parts, bool& onlyRect) {
-        if (!isRoot && (!obj.visible() || obj.isMask()))
-            return;
-        bool upright = t.type() <= QTransform::TxScale;
-        auto addBox = [&](const Rect& r) {
-            if (r.width <= 0 || r.height <= 0)
-                return;
-            QPainterPath path;
-            path.addRect(toQRect(r));
-            parts.push_back(t.map(path));
-            onlyRect = onlyRect && upright;
-        };
-        switch (obj.kind()) {
-        case DisplayObject::Kind::Shape:
-            for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
-                QPainterPath area = areaOf(item);
-                if (area.isEmpty())
-                    continue;
-                parts.push_back(t.map(area));
-                onlyRect = onlyRect && upright && item.type == ShapeItem::Type::Rect;
-            }
-            return;
-        case DisplayObject::Kind::Text:
-        case DisplayObject::Kind::Bitmap:
-            addBox(obj.contentBounds());
-            return;
-        default:
-            break;
-        }
-        if (auto* c = dynamic_cast<const Container*>(&obj)) {
-            for (int i = 0; i < c->numChildren(); ++i) {
-                const DisplayObject* child = c->getChildAt(i);
-                collectMask(*child, toQTransform(child->localMatrix()) * t, false, parts, onlyRect);
-            }
-        }
-    }
-
     QPainter& m_p;
+    QtDisplayBackend* m_backend;
     TextCache* m_texts;
     DrawingCache* m_drawings;
     QTransform m_topToDevice;
     QRectF m_area;
     double m_dpr;
+    OpaqueFinder m_opaque;
+    bool m_fresh;
+    bool m_skipHidden = true;
+    QRegion m_covered; // device pixels that opaque art over the object being painted hides
+    QRegion m_drawn;   // in a fresh target, where something has been drawn
     PaintStats m_stats;
+
+    static constexpr int sharedShapeArea = 128 * 128;
+    static constexpr int minSplitSide = 64;
 };
 
-TextCache* textCacheOf(const DisplayObject& obj) {
+QtDisplayBackend* qtBackendOf(const DisplayObject& obj) {
     auto* backend = dynamic_cast<QtDisplayBackend*>(&obj.runtime().backend());
-    return backend ? &backend->textCache() : nullptr;
-}
-
-DrawingCache* drawingCacheOf(const DisplayObject& obj) {
-    auto* backend = dynamic_cast<QtDisplayBackend*>(&obj.runtime().backend());
-    if (!backend)
-        return nullptr;
-    backend->drawingCache().prune();
-    return &backend->drawingCache();
+    if (backend)
+        backend->drawingCache().prune();
+    return backend;
 }
 
 QRectF paintableArea(QPainter& p) {
@@ -609,18 +981,26 @@ void prepare(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
+QTransform topToDeviceOf(const DisplayObject& root, const QTransform& deviceTransform) {
+    if (const DisplayObject* parent = root.parent())
+        return toQTransform(parent->concatenatedMatrix().inverted()) * deviceTransform;
+    return deviceTransform;
+}
+
 } // namespace
 
-PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransform& deviceTransform) {
+PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransform& deviceTransform,
+                     PaintOptions options) {
     painter.save();
     QRectF area = paintableArea(painter);
     prepare(painter);
-    QTransform topToDevice = deviceTransform;
-    if (const DisplayObject* parent = root.parent())
-        topToDevice = toQTransform(parent->concatenatedMatrix().inverted()) * deviceTransform;
-    TreePainter tree(painter, textCacheOf(root), drawingCacheOf(root), topToDevice, area);
+    QtDisplayBackend* backend = qtBackendOf(root);
+    TreePainter tree(painter, backend, topToDeviceOf(root, deviceTransform), area);
+    tree.setSkipHidden(options.skipHidden);
     tree.object(root, deviceTransform, 1.0);
     painter.restore();
+    if (backend)
+        backend->paintEnded();
     return tree.stats();
 }
 
@@ -629,14 +1009,37 @@ PaintStats paintContent(QPainter& painter, const DisplayObject& source, const QT
     QRectF area = paintableArea(painter);
     prepare(painter);
     QTransform topToDevice = toQTransform(source.concatenatedMatrix().inverted()) * toDevice;
-    TreePainter tree(painter, textCacheOf(source), drawingCacheOf(source), topToDevice, area);
+    TreePainter tree(painter, qtBackendOf(source), topToDevice, area, true);
     tree.content(source, toDevice, 1.0);
     painter.restore();
     return tree.stats();
 }
 
+QRegion opaqueContent(const DisplayObject& source, const QTransform& toImage, QSize size) {
+    QTransform topToImage = toQTransform(source.concatenatedMatrix().inverted()) * toImage;
+    auto* backend = dynamic_cast<QtDisplayBackend*>(&source.runtime().backend());
+    OpaqueFinder finder(backend, topToImage, QRectF(QPointF(0, 0), QSizeF(size)), 1.0);
+    return finder.content(source, toImage);
+}
+
 QTransform stageTransform(const Stage& stage, QSizeF size) {
     return QTransform::fromScale(size.width() / stage.stageWidth(), size.height() / stage.stageHeight());
+}
+
+PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor background,
+                      PaintOptions options) {
+    painter.save();
+    QRectF area = paintableArea(painter).intersected(QRectF(QPointF(0, 0), size));
+    prepare(painter);
+    const QTransform toDevice = stageTransform(stage, size);
+    QtDisplayBackend* backend = qtBackendOf(stage);
+    TreePainter tree(painter, backend, topToDeviceOf(stage, toDevice), area);
+    tree.setSkipHidden(options.skipHidden);
+    tree.frame(stage, toDevice, background);
+    painter.restore();
+    if (backend)
+        backend->paintEnded();
+    return tree.stats();
 }
 
 QImage renderStage(Runtime& rt, QSize size, QColor background) {

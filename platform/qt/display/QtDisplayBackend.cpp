@@ -8,6 +8,7 @@
 #include <QInputMethod>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pv::qt {
@@ -71,11 +72,100 @@ std::shared_ptr<Picture> QtDisplayBackend::snapshot(const DisplayObject& source,
     if (image.isNull()) // too large to allocate
         return std::make_shared<QtPicture>(QImage(), width, height, m_scaleX, m_scaleY);
     image.fill(Qt::transparent);
+    const QTransform toImage = toQTransform(matrix) * QTransform::fromScale(m_scaleX, m_scaleY);
     {
         QPainter p(&image);
-        paintContent(p, source, toQTransform(matrix) * QTransform::fromScale(m_scaleX, m_scaleY));
+        paintContent(p, source, toImage);
     }
-    return std::make_shared<QtPicture>(std::move(image), width, height, m_scaleX, m_scaleY);
+    QRegion opaque = opaqueContent(source, toImage, image.size());
+    return std::make_shared<QtPicture>(std::move(image), width, height, m_scaleX, m_scaleY, std::move(opaque));
+}
+
+std::shared_ptr<Picture> QtDisplayBackend::stillPicture(Owned<DisplayObject> source, const Matrix& matrix,
+                                                        double width, double height) {
+    if (!source)
+        return nullptr;
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        return snapshot(*source, matrix, width, height);
+    return std::make_shared<QtStillPicture>(std::move(source), matrix, width, height);
+}
+
+const QRegion& QtDisplayBackend::stillOpaqueArea(QtStillPicture& picture) {
+    if (picture.m_opaqueScaleX != m_scaleX || picture.m_opaqueScaleY != m_scaleY) {
+        const QSize size(pixelsFor(picture.width(), m_scaleX), pixelsFor(picture.height(), m_scaleY));
+        picture.m_opaque = opaqueContent(picture.source(),
+                                         toQTransform(picture.matrix()) * QTransform::fromScale(m_scaleX, m_scaleY),
+                                         size);
+        picture.m_opaqueScaleX = m_scaleX;
+        picture.m_opaqueScaleY = m_scaleY;
+    }
+    return picture.m_opaque;
+}
+
+const QImage& QtDisplayBackend::stillPixels(QtStillPicture& picture) {
+    if (!picture.hasPixels() || picture.m_scaleX != m_scaleX || picture.m_scaleY != m_scaleY) {
+        const bool had = picture.hasPixels();
+        QImage image(pixelsFor(picture.width(), m_scaleX), pixelsFor(picture.height(), m_scaleY),
+                     QImage::Format_ARGB32_Premultiplied);
+        if (!image.isNull()) {
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paintContent(p, picture.source(), toQTransform(picture.matrix()) * QTransform::fromScale(m_scaleX, m_scaleY));
+            ++picture.m_draws;
+        }
+        picture.m_image = std::move(image);
+        picture.m_scaleX = m_scaleX;
+        picture.m_scaleY = m_scaleY;
+        stillOpaqueArea(picture);
+        // Made by this backend as shared objects, so that it can let go of their pixels later.
+        if (!had && picture.hasPixels())
+            m_withPixels.push_back(picture.weak_from_this());
+    }
+    picture.m_lastPaint = currentPaint();
+    return picture.m_image;
+}
+
+std::size_t QtDisplayBackend::stillBudget() const {
+    if (m_stillBudget > 0)
+        return m_stillBudget;
+    return 4 * static_cast<std::size_t>(640 * m_scaleX) * static_cast<std::size_t>(960 * m_scaleY) * 4;
+}
+
+std::size_t QtDisplayBackend::drawingBudget() const {
+    return 2 * stillBudget();
+}
+
+std::size_t QtDisplayBackend::stillBytes() const {
+    std::size_t total = 0;
+    for (const auto& kept : m_withPixels)
+        if (auto picture = kept.lock())
+            total += picture->bytes();
+    return total;
+}
+
+void QtDisplayBackend::paintEnded() {
+    ++m_paints;
+    m_drawings.trim(drawingBudget(), m_paints);
+    std::erase_if(m_withPixels, [](const std::weak_ptr<QtStillPicture>& kept) {
+        auto picture = kept.lock();
+        return !picture || !picture->hasPixels();
+    });
+    std::size_t total = stillBytes();
+    if (total <= stillBudget())
+        return;
+    // The least recently painted let go first; none painted in this paint.
+    std::vector<std::shared_ptr<QtStillPicture>> byAge;
+    for (const auto& kept : m_withPixels)
+        if (auto picture = kept.lock())
+            byAge.push_back(std::move(picture));
+    std::sort(byAge.begin(), byAge.end(),
+              [](const auto& a, const auto& b) { return a->m_lastPaint < b->m_lastPaint; });
+    for (auto& picture : byAge) {
+        if (total <= stillBudget() || picture->m_lastPaint >= m_paints)
+            break;
+        total -= picture->bytes();
+        picture->m_image = QImage();
+    }
 }
 
 std::shared_ptr<Picture> QtDisplayBackend::decodeImage(const std::string& bytes) {

@@ -2,36 +2,70 @@
 
 #include "platform/display/DisplayBackend.h"
 #include "platform/qt/display/DrawingCache.h"
+#include "platform/qt/display/ShapeCache.h"
 #include "platform/qt/display/QtText.h"
 
 #include <QImage>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace pv::qt {
 
 /// Pixels held in a QImage (premultiplied ARGB). A snapshot holds the device's pixels per unit on
 /// each axis, a decoded image one pixel per unit; the size in units is the one asked for, and the
-/// image covers it in whole pixels.
+/// image covers it in whole pixels. `opaqueArea` is where every pixel is known to be opaque, so
+/// that what lies under it need not be painted.
 class QtPicture : public Picture {
 public:
-    QtPicture(QImage image, double width, double height, double pixelsPerUnitX, double pixelsPerUnitY)
+    QtPicture(QImage image, double width, double height, double pixelsPerUnitX, double pixelsPerUnitY,
+              QRegion opaqueArea = {})
         : m_image(std::move(image))
         , m_width(width)
         , m_height(height)
         , m_scaleX(pixelsPerUnitX > 0 ? pixelsPerUnitX : 1)
-        , m_scaleY(pixelsPerUnitY > 0 ? pixelsPerUnitY : 1) {}
+        , m_scaleY(pixelsPerUnitY > 0 ? pixelsPerUnitY : 1)
+        , m_opaque(std::move(opaqueArea)) {}
     double width() const override { return m_width; }
     double height() const override { return m_height; }
     std::size_t bytes() const override { return static_cast<std::size_t>(m_image.sizeInBytes()); }
     const QImage& image() const { return m_image; }
     double pixelsPerUnitX() const { return m_scaleX; }
     double pixelsPerUnitY() const { return m_scaleY; }
+    const QRegion& opaqueArea() const { return m_opaque; }
 
-private:
+protected:
     QImage m_image;
     double m_width, m_height, m_scaleX, m_scaleY;
+    QRegion m_opaque;
+};
+
+/// A still picture of objects taken out of the tree. It keeps them, draws its pixels when it is
+/// first painted (at the device scale of that moment) and may let them go while out of sight; the
+/// backend draws them again when it is painted once more.
+class QtStillPicture : public QtPicture, public std::enable_shared_from_this<QtStillPicture> {
+public:
+    QtStillPicture(Owned<DisplayObject> source, const Matrix& matrix, double width, double height)
+        : QtPicture(QImage(), width, height, 1, 1)
+        , m_source(std::move(source))
+        , m_matrix(matrix) {}
+    const DisplayObject& source() const { return *m_source; }
+    const Matrix& matrix() const { return m_matrix; }
+    bool hasPixels() const { return !m_image.isNull(); }
+    /// How many times the pixels have been drawn.
+    int draws() const { return m_draws; }
+
+private:
+    friend class QtDisplayBackend;
+    Owned<DisplayObject> m_source;
+    Matrix m_matrix;
+    double m_opaqueScaleX = 0, m_opaqueScaleY = 0; // the device scale that m_opaque was found at
+    uint64_t m_lastPaint = 0;
+    int m_draws = 0;
 };
 
 /// The display backend on Qt: text metrics from QTextLayout, snapshots and images in QImages, the
@@ -60,6 +94,9 @@ public:
     void textInputReset() override;
     std::shared_ptr<Picture> snapshot(const DisplayObject& source, const Matrix& matrix, double width,
                                       double height) override;
+    /// Drawn when first painted; see stillPixels().
+    std::shared_ptr<Picture> stillPicture(Owned<DisplayObject> source, const Matrix& matrix, double width,
+                                          double height) override;
     std::shared_ptr<Picture> decodeImage(const std::string& bytes) override;
     /// The larger of the two axes' pixels per unit.
     double deviceScale() const override { return std::max(m_scaleX, m_scaleY); }
@@ -79,12 +116,37 @@ public:
     /// Shaped texts shared by the painter and the metrics, so both see the same lines.
     TextCache& textCache() { return m_texts; }
     DrawingCache& drawingCache() { return m_drawings; }
+    ShapeCache& shapeCache() { return m_shapes; }
+
+    /// The painter asks for a still picture's pixels as it draws it: drawn now when the picture
+    /// has none or holds them at another device scale, and marked as used in this paint.
+    const QImage& stillPixels(QtStillPicture& picture);
+    /// Where the picture's pixels will be opaque at the device scale of now, found from its source
+    /// without drawing them.
+    const QRegion& stillOpaqueArea(QtStillPicture& picture);
+    /// Counts the stage's paints; the painter calls it once a paint has ended. Still pictures and
+    /// kept drawings not used in this paint are then let go, the least recently used first, while
+    /// they hold more than their budget.
+    void paintEnded();
+    /// The number of the paint under way (or of the next one).
+    uint64_t currentPaint() const { return m_paints + 1; }
+    /// Bytes of pixels that still pictures may hold while out of sight: four screens by default.
+    std::size_t stillBudget() const;
+    void setStillBudget(std::size_t bytes) { m_stillBudget = bytes; }
+    /// Bytes that kept drawings of cached objects and still layers may hold: eight screens.
+    std::size_t drawingBudget() const;
+    /// Bytes the still pictures hold now.
+    std::size_t stillBytes() const;
 
 private:
     double m_scaleX = 1, m_scaleY = 1;
     std::function<void()> m_paintRequester;
     TextCache m_texts;
     DrawingCache m_drawings;
+    ShapeCache m_shapes;
+    uint64_t m_paints = 0;
+    std::size_t m_stillBudget = 0; // 0: four screens at the device scale
+    std::vector<std::weak_ptr<QtStillPicture>> m_withPixels;
 };
 
 } // namespace pv::qt

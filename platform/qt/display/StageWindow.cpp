@@ -164,8 +164,7 @@ void StageWindow::paintEvent(QPaintEvent*) {
     m_painted = true;
     updateDeviceScale();
     QPainter p(this);
-    p.fillRect(QRect(QPoint(0, 0), size()), m_background);
-    paintTree(p, m_rt.stage(), stageToWindow());
+    paintFrame(p, m_rt.stage(), QSizeF(std::max(1, width()), std::max(1, height())), m_background);
     ++m_paints;
 }
 

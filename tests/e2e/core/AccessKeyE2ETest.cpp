@@ -158,8 +158,19 @@ protected:
         ASSERT_TRUE(owned);
         app::searchForm& form = *home().addChild(std::move(owned));
         if (!caliber.empty()) {
+            // A fast reply can come and go between two looks at the form, so the service's log
+            // tells that the list was asked for.
+            const auto grainAsks = [&] {
+                int n = 0;
+                for (const auto& entry : requestLog()) {
+                    const std::string family = entry.value("family", "");
+                    n += family == "list_grains" || family == "list_bullet_grains";
+                }
+                return n;
+            };
+            const int before = grainAsks();
             form.picker("caliberBtn")->myLabel = caliber;
-            ASSERT_TRUE(waitFor([&] { return form.busy(); }, 2000)) << "no grain list asked for";
+            ASSERT_TRUE(waitFor([&] { return grainAsks() > before; }, 5000)) << "no grain list asked for";
             ASSERT_TRUE(waitFor([&] { return !form.busy(); }));
         }
         form.searchIt();

@@ -86,7 +86,8 @@ protected:
         const uint64_t before = qt->rt.now();
         const bool ok = waitFor(done, limitMs);
         EXPECT_LE(longestTurnMs, kLongestTurnMs) << "the app froze";
-        EXPECT_GE(qt->rt.now() - before + 200, static_cast<uint64_t>(wall.elapsed()) / 2)
+        // The clock may lag by one turn that the freeze check allows (a 10 MB parse is one).
+        EXPECT_GE(qt->rt.now() - before + kLongestTurnMs, static_cast<uint64_t>(wall.elapsed()) / 2)
             << "the app's clock stood still";
         longest = std::max(longest, longestTurnMs);
         return ok;

@@ -251,22 +251,24 @@ TEST(QtPaint, ObjectsOutsideTheDeviceAreSkipped) {
     expectColour(image, 300, 955, red);
 }
 
-// An opaque layer over the whole screen hides what lies under it, so that is not painted; a
-// translucent, turned or partial layer hides nothing.
-TEST(QtPaint, LayersUnderAnOpaqueFullScreenLayerAreSkipped) {
+// Opaque art hides what lies wholly under it, so that is not painted: a layer over the whole screen
+// hides all below it, one over part of it the rows it covers; a translucent or turned layer hides
+// nothing.
+TEST(QtPaint, LayersUnderOpaqueArtAreSkipped) {
     struct Case {
         const char* name;
         Rect cover;
         double alpha;
         double rotation;
-        bool hides;
+        int painted; // of the five rows under it, and the cover itself
     };
     const Case cases[] = {
-        {"opaque, whole screen", {0, 0, 640, 960}, 1, 0, true},
-        {"opaque, larger than the screen", {-100, -216, 840, 1400}, 1, 0, true},
-        {"translucent", {0, 0, 640, 960}, 0.5, 0, false},
-        {"leaves a strip", {0, 0, 640, 900}, 1, 0, false},
-        {"turned", {0, 0, 640, 960}, 1, 10, false},
+        {"opaque, whole screen", {0, 0, 640, 960}, 1, 0, 1},
+        {"opaque, larger than the screen", {-100, -216, 840, 1400}, 1, 0, 1},
+        {"translucent", {0, 0, 640, 960}, 0.5, 0, 6},
+        {"leaves a strip below the rows", {0, 0, 640, 900}, 1, 0, 1},
+        {"leaves the last row in part", {0, 0, 640, 450}, 1, 0, 2},
+        {"turned", {0, 0, 640, 960}, 1, 10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,14 +285,14 @@ TEST(QtPaint, LayersUnderAnOpaqueFullScreenLayerAreSkipped) {
         QPainter p(&image);
         PaintStats stats = paintTree(p, w.rt.stage(), QTransform());
         p.end();
-        EXPECT_EQ(stats.painted, c.hides ? 1 : 6);
-        if (c.hides)
+        EXPECT_EQ(stats.painted, c.painted);
+        if (c.alpha == 1 && c.rotation == 0)
             expectColour(image, 300, 50, qRgb(0, 0, 255), 2);
+        if (c.painted == 2)
+            expectColour(image, 300, 470, red);
     }
 }
 
-// A clip kept as an image looks as it does drawn directly, follows its moves from the kept image,
-// and is drawn again only when something inside it changes.
 TEST(QtPaint, CachedClipIsKeptUntilItsContentChanges) {
     QtWorld w;
     Container* row = add<Container>(w.rt.stage(), w.rt);
