@@ -203,7 +203,7 @@ CheckBox::CheckBox(Runtime& rt, std::string caption)
     redraw();
     keep(addEventListener(EventType::Click, [this](Event&) {
         setSelected(!m_selected);
-        Event change(std::string(EventType::Change));
+        Event change{std::string(EventType::Change)};
         dispatchEvent(change);
     }));
 }

@@ -344,14 +344,14 @@ bool DisplayObject::hitTestPoint(double stageX, double stageY) {
 
 void DisplayObject::enteringStage() {
     m_beenOnStage = true;
-    Event e(std::string(EventType::AddedToStage));
+    Event e{std::string(EventType::AddedToStage)};
     dispatchEvent(e);
 }
 
 void DisplayObject::leavingStage() {
     if (m_rt.stage().focus() == this)
         m_rt.stage().setFocus(nullptr);
-    Event e(std::string(EventType::RemovedFromStage));
+    Event e{std::string(EventType::RemovedFromStage)};
     dispatchEvent(e);
 }
 

@@ -166,7 +166,7 @@ void Runtime::frameTick() {
     auto watchers = m_enterFrame;
     for (auto& w : watchers) {
         if (DisplayObject* obj = w.get()) {
-            Event e(std::string(EventType::EnterFrame));
+            Event e{std::string(EventType::EnterFrame)};
             obj->dispatchEvent(e);
         }
     }

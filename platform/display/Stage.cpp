@@ -41,11 +41,11 @@ void Stage::setFocus(DisplayObject* obj) {
     if (oldInput != newInput)
         runtime().backend().textInputFocus(newInput);
     if (old) {
-        Event e(std::string(EventType::FocusOut));
+        Event e{std::string(EventType::FocusOut)};
         old->dispatchEvent(e);
     }
     if (Weak<DisplayObject> now(obj); now && m_focus.get() == obj) {
-        Event e(std::string(EventType::FocusIn));
+        Event e{std::string(EventType::FocusIn)};
         now->dispatchEvent(e);
     }
 }
