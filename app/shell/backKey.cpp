@@ -26,9 +26,6 @@ constexpr int firstOfAll = std::numeric_limits<int>::max();
 // In portrait a tab within 2 units of its rest x counts as shut.
 constexpr double tabShutPortrait = -638;
 
-// The exit prompt is drawn for the portrait screen; turned, it is centred and raised.
-constexpr double promptLandscapeY = -50;
-
 } // namespace
 
 backKeyHandler::backKeyHandler(startScreen& home, appContext& ctx)
@@ -101,8 +98,7 @@ void backKeyHandler::offerExit() {
     auto prompt = m_home.runtime().createAs<pv::Clip>("exitConfirmation");
     if (!prompt)
         return;
-    if (startScreen::isLandscape())
-        prompt->setPosition((startScreen::sWidth - 640) / 2, promptLandscapeY);
+    startScreen::placeConfirmation(*prompt, startScreen::isLandscape());
     pv::Clip* shown = m_home.addChild(std::move(prompt));
     m_home.confExit = shown;
     m_home.hideBannerForDialog();

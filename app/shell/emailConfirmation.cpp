@@ -20,8 +20,7 @@ void emailConfirmation::open(startScreen& home) {
     emailConfirmation* dialog = home.addChild(std::move(made));
     home.confExit = dialog;
     home.hideBannerForDialog();
-    if (startScreen::isLandscape())
-        dialog->setPosition((startScreen::sWidth - 640) / 2, -50);
+    startScreen::placeConfirmation(*dialog, startScreen::isLandscape());
     if (pv::DisplayObject* yes = dialog->find("yesBtn"))
         dialog->m_yes =
             yes->addEventListener(pv::EventType::Click, [dialog, &home](pv::Event&) { dialog->send(home); });

@@ -184,12 +184,8 @@ void startScreen::layout(bool landscape) {
             m_bannerWidth = shown->width(); // no turn has resized it yet
         shown->setX(landscape ? 960 - m_bannerWidth : 0);
     }
-    if (pv::DisplayObject* dialog = confExit.get()) {
-        if (landscape)
-            dialog->setPosition((sWidth - 640) / 2, -50);
-        else
-            dialog->setPosition(0, 0);
-    }
+    if (pv::DisplayObject* dialog = confExit.get())
+        placeConfirmation(*dialog, landscape);
     if (pv::DisplayObject* share = sharePanel.get())
         shareSocial::place(*share, landscape);
 
@@ -230,6 +226,13 @@ void startScreen::showSecondaryButtons() {
     for (const char* name : {"emailBtn", "shareBtn"})
         if (auto* button = part(name))
             button->setVisible(true);
+}
+
+void startScreen::placeConfirmation(pv::DisplayObject& dialog, bool landscape) {
+    if (landscape)
+        dialog.setPosition((sWidth - 640) / 2, -50);
+    else
+        dialog.setPosition(0, 0);
 }
 
 void startScreen::hideBannerForDialog() {

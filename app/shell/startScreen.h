@@ -33,6 +33,8 @@ public:
     /// The banner stays off while a home-screen dialog is up (exit prompt, mail dialog, share
     /// panel); after it, it comes back unless the edition hides it for good.
     void hideBannerForDialog();
+    /// Where the exit prompt and the mail dialog stand: raised and centred in landscape.
+    static void placeConfirmation(pv::DisplayObject& dialog, bool landscape);
     void showBannerAfterDialog();
     /// The banner the app laid over every screen, and whether the edition hides it for good.
     pv::Weak<pv::DisplayObject> banner;

@@ -33,12 +33,10 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace {
 
@@ -179,35 +177,19 @@ void BM_ChainHttplib(benchmark::State& state) {
 BENCHMARK(BM_ChainHttplib)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs a program to its end; its standard output, or nullopt when it could not run or failed.
-std::optional<std::string> runToEnd(const char* file, std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) {
+std::optional<std::string> runToEnd(std::vector<std::string> args) {
+    const auto child = pv::service::testing::spawnPiped(std::move(args), true);
+    if (child.pid < 0) {
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, file, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = ::read(child.out, buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(out[0]);
-    if (spawned != 0) {
-        return std::nullopt;
-    }
+    ::close(child.out);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return std::nullopt;
     }
@@ -219,7 +201,7 @@ std::optional<std::string> runToEnd(const char* file, std::vector<std::string> a
 void BM_ChainAppProcess(benchmark::State& state) {
     resetStats();
     for (auto _ : state) {
-        if (!runToEnd(g_self.c_str(), {g_self, "--cold-chain", g_service->settingsFile()})) {
+        if (!runToEnd({g_self, "--cold-chain", g_service->settingsFile()})) {
             state.SkipWithError("the chain's process failed");
             return;
         }
@@ -234,7 +216,7 @@ BENCHMARK(BM_ChainAppProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ChainCurl(benchmark::State& state) {
     resetStats();
     for (auto _ : state) {
-        if (!runToEnd("curl", {"curl", "--config", g_curlConfig})) {
+        if (!runToEnd({"curl", "--config", g_curlConfig})) {
             state.SkipWithError("curl failed");
             return;
         }
@@ -249,7 +231,7 @@ void BM_ChainCurlTransfers(benchmark::State& state) {
     resetStats();
     for (auto _ : state) {
         const auto out =
-            runToEnd("curl", {"curl", "--config", g_curlConfig, "--write-out", "%{time_total}\\n"});
+            runToEnd({"curl", "--config", g_curlConfig, "--write-out", "%{time_total}\\n"});
         if (!out) {
             state.SkipWithError("curl failed");
             return;

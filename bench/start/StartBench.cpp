@@ -16,18 +16,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -47,36 +44,19 @@ double msSince(Clock::time_point t0) {
 std::optional<Run> launch(const ServiceProcess& service, const std::string& dataDir) {
     std::vector<std::string> args = {PV_APP_EXECUTABLE, "--settings", service.settingsFile(),
                                      "--data",          dataDir,      "--report-home"};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) {
-        return std::nullopt;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
     const auto t0 = Clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
+    const auto child = pv::service::testing::spawnPiped(std::move(args), false, true);
+    if (child.pid < 0) {
         return std::nullopt;
     }
+    const pid_t pid = child.pid;
+    const int out = child.out;
 
     Run run;
     bool started = false, shown = false;
     std::string pending;
     while (!shown && msSince(t0) < 60000) {
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{out, POLLIN, 0};
         if (::poll(&p, 1, 1000) < 0 && errno != EINTR) {
             break;
         }
@@ -84,7 +64,7 @@ std::optional<Run> launch(const ServiceProcess& service, const std::string& data
             continue;
         }
         char buffer[256];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        const ssize_t n = ::read(out, buffer, sizeof buffer);
         if (n <= 0) {
             break; // the app ended
         }
@@ -104,7 +84,7 @@ std::optional<Run> launch(const ServiceProcess& service, const std::string& data
     ::kill(pid, SIGTERM);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    ::close(out[0]);
+    ::close(out);
     if (!started || !shown) {
         return std::nullopt;
     }

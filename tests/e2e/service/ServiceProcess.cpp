@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -19,6 +20,41 @@
 extern char** environ;
 
 namespace pv::service::testing {
+
+PipedChild spawnPiped(std::vector<std::string> args, bool searchPath, bool quietErrors) {
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    PipedChild child;
+    int out[2];
+    if (::pipe(out) != 0) {
+        child.error = errno;
+        return child;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    if (quietErrors) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid = -1;
+    const int rc = searchPath ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                              : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (rc != 0) {
+        ::close(out[0]);
+        child.error = rc;
+        return child;
+    }
+    child.pid = pid;
+    child.out = out[0];
+    return child;
+}
 
 namespace {
 
@@ -69,36 +105,16 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs) {
         PV_SERVICE_EXECUTABLE, "--port",         "0",           "--http-port", "0", "--state",
         m_stateDir + "/state", "--settings-out", m_settingsFile};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (::pipe(out) != 0) {
-        m_error = "pipe failed";
+    const PipedChild child = spawnPiped(std::move(args));
+    if (child.pid < 0) {
+        m_error = std::string("cannot start the service: ") + std::strerror(child.error);
         return;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(out[0]);
-        m_error = std::string("cannot start the service: ") + std::strerror(rc);
-        return;
-    }
-    m_pid = pid;
+    m_pid = child.pid;
     std::string line;
     // Under the sanitizers the start takes longer.
-    const bool gotLine = readLine(out[0], line, 30000);
-    ::close(out[0]);
+    const bool gotLine = readLine(child.out, line, 30000);
+    ::close(child.out);
     if (!gotLine) {
         m_error = "the service printed no endpoint line";
         terminate();

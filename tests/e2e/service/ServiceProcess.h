@@ -15,6 +15,17 @@
 
 namespace pv::service::testing {
 
+/// A child process whose standard output comes through a pipe; `pid` is -1 when it did not start,
+/// and `error` then holds the spawn's error number.
+struct PipedChild {
+    pid_t pid = -1;
+    int out = -1;
+    int error = 0;
+};
+/// Starts args[0] (looked up on the PATH when `searchPath`) with its standard output on a pipe the
+/// caller reads and closes; its standard error goes to /dev/null when `quietErrors`.
+PipedChild spawnPiped(std::vector<std::string> args, bool searchPath = false, bool quietErrors = false);
+
 class ServiceProcess {
 public:
     explicit ServiceProcess(std::vector<std::string> extraArgs = {});
