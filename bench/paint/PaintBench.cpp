@@ -267,6 +267,7 @@ void replyToRows(const char* name, int pages) {
     const std::string text = replyText(104);
     const int runs = 15;
     std::vector<double> times, parses, blits;
+    double cold = 0;
     for (int run = 0; run < runs + 1; ++run) {
         auto start = Clock::now();
         app::resultsScreen* s = phone.open(text);
@@ -288,17 +289,19 @@ void replyToRows(const char* name, int pages) {
         const double parseMs = msSince(parseStart);
         const double blit = phone.blitMs();
         phone.closeResults();
-        if (run == 0)
-            continue; // text shaping and the painter warmed
+        if (run == 0) {
+            cold = ms; // text shaping and the painter warmed, the first pixel buffers taken
+            continue;
+        }
         times.push_back(ms);
         parses.push_back(parseMs);
         blits.push_back(blit);
     }
     std::printf("%s %.2f\n", name, median(times));
-    std::printf("  median of %d runs (min %.2f, max %.2f); floor: the parse of the %zu-byte reply %.2f ms "
-                "and one blit %.2f ms\n",
+    std::printf("  median of %d runs (min %.2f, max %.2f; the first, cold, %.2f); floor: the parse of the "
+                "%zu-byte reply %.2f ms and one blit %.2f ms\n",
                 runs, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
-                text.size(), median(parses), median(blits));
+                cold, text.size(), median(parses), median(blits));
 }
 
 long statusKb(const char* key) {

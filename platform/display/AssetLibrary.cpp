@@ -4,6 +4,7 @@
 #include "platform/display/Runtime.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,11 +92,18 @@ bool AssetLibrary::addClip(const std::string& jsonText) {
     }
     std::string name = str(*v, "name");
     m_clips[name] = std::move(*v);
+    changed();
     return true;
+}
+
+void AssetLibrary::changed() {
+    ++m_generation;
+    m_recipes.clear();
 }
 
 bool AssetLibrary::setTheme(const std::string& jsonText) {
     m_theme = Json::object();
+    changed();
     return mergeTheme(jsonText);
 }
 
@@ -114,6 +122,7 @@ bool AssetLibrary::mergeTheme(const std::string& jsonText) {
     }
     if (auto f = str(m_theme, "font"); !f.empty())
         m_font = f;
+    changed();
     return true;
 }
 
@@ -270,182 +279,334 @@ Fill AssetLibrary::fill(const Json& v) const {
     return Fill::solid(color(v));
 }
 
-void AssetLibrary::build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const {
-    if (const Json* def = clip(name))
-        buildFrom(rt, *def, into, timeline);
-}
+/// A clip definition read once: what every child is, its settings, and the theme's names resolved,
+/// so that making a clip again (an offer row, a picker row) reads no JSON.
+struct AssetLibrary::Recipe {
+    struct Child;
+    using Children = std::vector<Child>;
+    /// A button's looks "up", "over" and "down"; a look left out stays null.
+    struct Looks {
+        std::array<std::optional<Children>, 3> lists;
+    };
 
-void AssetLibrary::buildFrom(Runtime& rt, const Json& definition, Container& into, Clip* timeline) const {
-    const Json* def = &definition;
-    if (timeline) {
-        timeline->setTotalFrames(static_cast<int>(num(*def, "frames", 1)));
-        if (auto stops = def->find("stops"); stops != def->end() && stops->is_array())
-            for (auto& s : *stops)
-                if (s.is_number_integer())
-                    timeline->addFrameScript(s.get<int>(), [timeline] { timeline->stop(); });
+    uint64_t generation = 0;
+    int frames = 1;
+    std::vector<int> stops;
+    std::optional<Looks> looks; // a button clip's own
+    std::optional<Children> children;
+};
+
+struct AssetLibrary::Recipe::Child {
+    enum class Kind { Shape, Text, Art, Button, Group, CheckBox } kind = Kind::Group;
+    std::string name, art, mask, caption;
+    std::vector<ShapeItem> items;
+    // A text field's.
+    TextStyle style;
+    double width = 100, height = 0;
+    bool wordWrap = false, multiline = false, selectable = false, input = false;
+    int maxChars = 0;
+    std::string text;
+    std::optional<Color> caret, selection;
+    // A group's children and a button's looks.
+    std::optional<Children> children;
+    std::optional<Looks> looks;
+    // Every child's.
+    double x = 0, y = 0, rotation = 0, alpha = 1;
+    std::optional<double> scaleX, scaleY, boxWidth, boxHeight;
+    bool visible = true, cacheAsBitmap = false;
+    std::optional<bool> mouseEnabled, mouseChildren;
+    std::optional<Clip::Track> track; // without its child
+};
+
+namespace {
+constexpr std::array<const char*, 3> lookNames = {"up", "over", "down"};
+} // namespace
+
+struct AssetLibrary::Builder {
+    static Recipe::Children compileChildren(const AssetLibrary& lib, const Json& list) {
+        Recipe::Children out;
+        if (!list.is_array())
+            return out;
+        out.reserve(list.size());
+        for (const Json& spec : list) {
+            if (!spec.is_object())
+                continue;
+            using Kind = Recipe::Child::Kind;
+            Recipe::Child c;
+            const std::string kind = str(spec, "kind");
+            if (kind == "shape") {
+                c.kind = Kind::Shape;
+                if (auto items = spec.find("items"); items != spec.end() && items->is_array()) {
+                    for (const Json& it : *items) {
+                        ShapeItem item;
+                        std::string type = str(it, "type");
+                        item.type = type == "roundRect" ? ShapeItem::Type::RoundRect
+                                    : type == "ellipse" ? ShapeItem::Type::Ellipse
+                                    : type == "line"    ? ShapeItem::Type::Line
+                                    : type == "path"    ? ShapeItem::Type::Path
+                                                        : ShapeItem::Type::Rect;
+                        if (auto r = it.find("rect"); r != it.end() && r->is_array() && r->size() == 4)
+                            item.rect = {at(*r, 0), at(*r, 1), at(*r, 2), at(*r, 3)};
+                        if (it.contains("radius"))
+                            item.radius = lib.radius(it["radius"]);
+                        if (auto pts = it.find("points"); pts != it.end() && pts->is_array())
+                            for (auto& p : *pts)
+                                if (p.is_array() && p.size() == 2)
+                                    item.points.push_back({at(p, 0), at(p, 1)});
+                        item.closed = flag(it, "closed", true);
+                        item.fill = it.contains("fill") ? lib.fill(it["fill"]) : Fill::none();
+                        if (auto s = it.find("stroke"); s != it.end() && s->is_object())
+                            item.stroke = {num(*s, "width", 1), lib.color(s->value("color", Json("#000000")))};
+                        c.items.push_back(std::move(item));
+                    }
+                }
+            } else if (kind == "text") {
+                c.kind = Kind::Text;
+                TextStyle style = spec.contains("style") ? lib.textStyle(spec["style"]) : lib.textStyle(Json("body"));
+                if (spec.contains("color"))
+                    style.color = lib.color(spec["color"]);
+                style.size = num(spec, "size", style.size);
+                style.bold = flag(spec, "bold", style.bold);
+                if (auto a = str(spec, "align"); !a.empty())
+                    style.align = a == "center"  ? TextAlign::Center
+                                  : a == "right" ? TextAlign::Right
+                                                 : TextAlign::Left;
+                c.style = style;
+                c.width = num(spec, "width", 100);
+                c.height = num(spec, "height", style.size * 1.4);
+                c.wordWrap = flag(spec, "wordWrap", false);
+                c.multiline = flag(spec, "multiline", false);
+                c.selectable = flag(spec, "selectable", false);
+                c.input = flag(spec, "input", false);
+                if (c.input) {
+                    // Every input field of the app shares the theme's caret and selection colours.
+                    if (auto look = lib.m_theme.find("input"); look != lib.m_theme.end() && look->is_object()) {
+                        if (look->contains("caret"))
+                            c.caret = lib.color((*look)["caret"]);
+                        if (look->contains("selection"))
+                            c.selection = lib.color((*look)["selection"]);
+                    }
+                }
+                c.maxChars = static_cast<int>(num(spec, "maxChars", 0));
+                c.text = str(spec, "text");
+            } else if (kind == "clip" || kind == "button") {
+                c.art = str(spec, "art");
+                if (!c.art.empty()) {
+                    c.kind = Kind::Art;
+                } else if (kind == "button") {
+                    c.kind = Kind::Button;
+                    if (auto looks = spec.find("looks"); looks != spec.end())
+                        c.looks = compileLooks(lib, *looks);
+                } else {
+                    c.kind = Kind::Group;
+                    if (spec.contains("children"))
+                        c.children = compileChildren(lib, spec["children"]);
+                }
+            } else if (kind == "checkbox") {
+                c.kind = Kind::CheckBox;
+                c.caption = str(spec, "caption");
+            } else {
+                continue;
+            }
+            c.name = str(spec, "name");
+            c.x = num(spec, "x", 0);
+            c.y = num(spec, "y", 0);
+            if (spec.contains("scaleX"))
+                c.scaleX = num(spec, "scaleX", 1);
+            if (spec.contains("scaleY"))
+                c.scaleY = num(spec, "scaleY", 1);
+            if (kind != "text") {
+                if (spec.contains("width"))
+                    c.boxWidth = num(spec, "width", 0);
+                if (spec.contains("height"))
+                    c.boxHeight = num(spec, "height", 0);
+            }
+            c.rotation = num(spec, "rotation", 0);
+            c.alpha = num(spec, "alpha", 1);
+            c.visible = flag(spec, "visible", true);
+            if (auto m = spec.find("mouseEnabled"); m != spec.end() && m->is_boolean())
+                c.mouseEnabled = m->get<bool>();
+            c.cacheAsBitmap = flag(spec, "cacheAsBitmap", false);
+            if (spec.contains("mouseChildren"))
+                c.mouseChildren = flag(spec, "mouseChildren", true);
+            c.mask = str(spec, "mask");
+            if (spec.contains("frames") && spec["frames"].is_array() && spec["frames"].size() == 2) {
+                Clip::Track track;
+                track.from = static_cast<int>(at(spec["frames"], 0, 1));
+                track.to = static_cast<int>(at(spec["frames"], 1, 1));
+                auto values = [&](const Json& src, Clip::Track::Values& out) {
+                    auto pick = [&](const char* key) -> std::optional<double> {
+                        auto it = src.find(key);
+                        return it != src.end() && it->is_number() ? std::optional<double>(it->get<double>())
+                                                                  : std::nullopt;
+                    };
+                    out.x = pick("x");
+                    out.y = pick("y");
+                    out.alpha = pick("alpha");
+                    out.rotation = pick("rotation");
+                    out.scaleX = pick("scaleX");
+                    out.scaleY = pick("scaleY");
+                };
+                values(spec, track.start);
+                if (spec.contains("to"))
+                    values(spec["to"], track.end);
+                c.track = std::move(track);
+            }
+            out.push_back(std::move(c));
+        }
+        return out;
     }
-    if (auto* button = dynamic_cast<Button*>(&into); button && def->contains("looks")) {
-        const Json& looks = (*def)["looks"];
-        auto makeLook = [&](const char* key) -> Owned<DisplayObject> {
-            if (!looks.contains(key))
+
+    static Recipe::Looks compileLooks(const AssetLibrary& lib, const Json& looks) {
+        Recipe::Looks out;
+        for (size_t i = 0; i < lookNames.size(); ++i)
+            if (looks.contains(lookNames[i]))
+                out.lists[i] = compileChildren(lib, looks[lookNames[i]]);
+        return out;
+    }
+
+    static void setLooks(Runtime& rt, Button& button, const Recipe::Looks& looks, bool named) {
+        auto makeLook = [&](size_t i) -> Owned<DisplayObject> {
+            if (!looks.lists[i])
                 return Owned<DisplayObject>(nullptr);
             auto look = Owned<Container>(new Container(rt));
-            look->setName(key);
-            buildChildren(rt, looks[key], *look, nullptr);
+            if (named)
+                look->setName(lookNames[i]);
+            buildChildren(rt, *looks.lists[i], *look, nullptr);
             return Owned<DisplayObject>(look.release());
         };
-        button->setLooks(makeLook("up"), makeLook("over"), makeLook("down"));
-        if (def->contains("children"))
-            buildChildren(rt, (*def)["children"], into, nullptr);
-        return;
+        button.setLooks(makeLook(0), makeLook(1), makeLook(2));
     }
-    if (def->contains("children"))
-        buildChildren(rt, (*def)["children"], into, timeline);
+
+    static void buildChildren(Runtime& rt, const Recipe::Children& list, Container& into, Clip* timeline) {
+        using Kind = Recipe::Child::Kind;
+        std::vector<std::pair<DisplayObject*, const std::string*>> masks;
+        for (const Recipe::Child& c : list) {
+            Owned<DisplayObject> obj(nullptr);
+            switch (c.kind) {
+            case Kind::Shape: {
+                auto shape = Owned<Shape>(new Shape(rt));
+                for (const ShapeItem& item : c.items)
+                    shape->add(item);
+                obj.reset(shape.release());
+                break;
+            }
+            case Kind::Text: {
+                auto text = Owned<TextField>(new TextField(rt));
+                text->setStyle(c.style);
+                text->setWidth(c.width);
+                text->setHeight(c.height);
+                text->setWordWrap(c.wordWrap);
+                text->setMultiline(c.multiline);
+                text->setSelectable(c.selectable);
+                text->setInput(c.input);
+                if (c.caret)
+                    text->setCaretColor(*c.caret);
+                if (c.selection)
+                    text->setSelectionColor(*c.selection);
+                text->setMaxChars(c.maxChars);
+                text->setText(c.text);
+                obj.reset(text.release());
+                break;
+            }
+            case Kind::Art:
+                obj = rt.create(c.art);
+                break;
+            case Kind::Button: {
+                auto button = Owned<Button>(new Button(rt));
+                if (c.looks)
+                    setLooks(rt, *button, *c.looks, false);
+                obj.reset(button.release());
+                break;
+            }
+            case Kind::Group: {
+                auto group = Owned<Clip>(new Clip(rt));
+                if (c.children)
+                    buildChildren(rt, *c.children, *group, nullptr);
+                obj.reset(group.release());
+                break;
+            }
+            case Kind::CheckBox:
+                obj.reset(new CheckBox(rt, c.caption));
+                break;
+            }
+            obj->setName(c.name);
+            obj->setPosition(c.x, c.y);
+            if (c.scaleX)
+                obj->setScaleX(*c.scaleX);
+            if (c.scaleY)
+                obj->setScaleY(*c.scaleY);
+            if (c.boxWidth)
+                obj->setWidth(*c.boxWidth);
+            if (c.boxHeight)
+                obj->setHeight(*c.boxHeight);
+            obj->setRotation(c.rotation);
+            obj->setAlpha(c.alpha);
+            obj->setVisible(c.visible);
+            if (c.mouseEnabled)
+                obj->setMouseEnabled(*c.mouseEnabled);
+            obj->setCacheAsBitmap(c.cacheAsBitmap);
+            if (auto* group = dynamic_cast<Container*>(obj.get()); group && c.mouseChildren)
+                group->setMouseChildren(*c.mouseChildren);
+            DisplayObject* raw = into.addChild(std::move(obj));
+            if (!c.mask.empty())
+                masks.emplace_back(raw, &c.mask);
+            if (timeline && c.track) {
+                Clip::Track track = *c.track;
+                track.child = raw;
+                timeline->addTrack(std::move(track));
+            }
+        }
+        for (auto& [obj, maskName] : masks)
+            if (auto* m = into.getChildByName(*maskName))
+                obj->setMask(m);
+    }
+};
+
+std::shared_ptr<const AssetLibrary::Recipe> AssetLibrary::compile(const Json& def) const {
+    auto r = std::make_shared<Recipe>();
+    r->generation = m_generation;
+    r->frames = static_cast<int>(num(def, "frames", 1));
+    if (auto stops = def.find("stops"); stops != def.end() && stops->is_array())
+        for (auto& s : *stops)
+            if (s.is_number_integer())
+                r->stops.push_back(s.get<int>());
+    if (def.contains("looks"))
+        r->looks = Builder::compileLooks(*this, def["looks"]);
+    if (def.contains("children"))
+        r->children = Builder::compileChildren(*this, def["children"]);
+    return r;
 }
 
-void AssetLibrary::buildChildren(Runtime& rt, const Json& list, Container& into, Clip* timeline) const {
-    if (!list.is_array())
-        return;
-    std::vector<std::pair<DisplayObject*, std::string>> masks;
-    for (const Json& spec : list) {
-        if (!spec.is_object())
-            continue;
-        std::string kind = str(spec, "kind");
-        Owned<DisplayObject> obj(nullptr);
-        if (kind == "shape") {
-            auto shape = Owned<Shape>(new Shape(rt));
-            if (auto items = spec.find("items"); items != spec.end() && items->is_array()) {
-                for (const Json& it : *items) {
-                    ShapeItem item;
-                    std::string type = str(it, "type");
-                    item.type = type == "roundRect" ? ShapeItem::Type::RoundRect
-                                : type == "ellipse" ? ShapeItem::Type::Ellipse
-                                : type == "line"    ? ShapeItem::Type::Line
-                                : type == "path"    ? ShapeItem::Type::Path
-                                                    : ShapeItem::Type::Rect;
-                    if (auto r = it.find("rect"); r != it.end() && r->is_array() && r->size() == 4)
-                        item.rect = {at(*r, 0), at(*r, 1), at(*r, 2), at(*r, 3)};
-                    if (it.contains("radius"))
-                        item.radius = radius(it["radius"]);
-                    if (auto pts = it.find("points"); pts != it.end() && pts->is_array())
-                        for (auto& p : *pts)
-                            if (p.is_array() && p.size() == 2)
-                                item.points.push_back({at(p, 0), at(p, 1)});
-                    item.closed = flag(it, "closed", true);
-                    item.fill = it.contains("fill") ? fill(it["fill"]) : Fill::none();
-                    if (auto s = it.find("stroke"); s != it.end() && s->is_object())
-                        item.stroke = {num(*s, "width", 1), color(s->value("color", Json("#000000")))};
-                    shape->add(std::move(item));
-                }
-            }
-            obj.reset(shape.release());
-        } else if (kind == "text") {
-            auto text = Owned<TextField>(new TextField(rt));
-            TextStyle style = spec.contains("style") ? textStyle(spec["style"]) : textStyle(Json("body"));
-            if (spec.contains("color"))
-                style.color = color(spec["color"]);
-            style.size = num(spec, "size", style.size);
-            style.bold = flag(spec, "bold", style.bold);
-            if (auto a = str(spec, "align"); !a.empty())
-                style.align = a == "center"  ? TextAlign::Center
-                              : a == "right" ? TextAlign::Right
-                                             : TextAlign::Left;
-            text->setStyle(style);
-            text->setWidth(num(spec, "width", 100));
-            text->setHeight(num(spec, "height", style.size * 1.4));
-            text->setWordWrap(flag(spec, "wordWrap", false));
-            text->setMultiline(flag(spec, "multiline", false));
-            text->setSelectable(flag(spec, "selectable", false));
-            text->setInput(flag(spec, "input", false));
-            if (text->isInput()) {
-                // Every input field of the app shares the theme's caret and selection colours.
-                if (auto look = m_theme.find("input"); look != m_theme.end() && look->is_object()) {
-                    if (look->contains("caret"))
-                        text->setCaretColor(color((*look)["caret"]));
-                    if (look->contains("selection"))
-                        text->setSelectionColor(color((*look)["selection"]));
-                }
-            }
-            text->setMaxChars(static_cast<int>(num(spec, "maxChars", 0)));
-            text->setText(str(spec, "text"));
-            obj.reset(text.release());
-        } else if (kind == "clip" || kind == "button") {
-            std::string art = str(spec, "art");
-            if (!art.empty()) {
-                obj = rt.create(art);
-            } else if (kind == "button") {
-                auto button = Owned<Button>(new Button(rt));
-                if (auto looks = spec.find("looks"); looks != spec.end()) {
-                    auto makeLook = [&](const char* key) -> Owned<DisplayObject> {
-                        if (!looks->contains(key))
-                            return Owned<DisplayObject>(nullptr);
-                        auto look = Owned<Container>(new Container(rt));
-                        buildChildren(rt, (*looks)[key], *look, nullptr);
-                        return Owned<DisplayObject>(look.release());
-                    };
-                    button->setLooks(makeLook("up"), makeLook("over"), makeLook("down"));
-                }
-                obj.reset(button.release());
-            } else {
-                auto group = Owned<Clip>(new Clip(rt));
-                if (spec.contains("children"))
-                    buildChildren(rt, spec["children"], *group, nullptr);
-                obj.reset(group.release());
-            }
-        } else if (kind == "checkbox") {
-            obj.reset(new CheckBox(rt, str(spec, "caption")));
-        } else {
-            continue;
-        }
-        obj->setName(str(spec, "name"));
-        obj->setPosition(num(spec, "x", 0), num(spec, "y", 0));
-        if (spec.contains("scaleX"))
-            obj->setScaleX(num(spec, "scaleX", 1));
-        if (spec.contains("scaleY"))
-            obj->setScaleY(num(spec, "scaleY", 1));
-        if (kind != "text") {
-            if (spec.contains("width"))
-                obj->setWidth(num(spec, "width", 0));
-            if (spec.contains("height"))
-                obj->setHeight(num(spec, "height", 0));
-        }
-        obj->setRotation(num(spec, "rotation", 0));
-        obj->setAlpha(num(spec, "alpha", 1));
-        obj->setVisible(flag(spec, "visible", true));
-        obj->setMouseEnabled(flag(spec, "mouseEnabled", obj->mouseEnabled()));
-        obj->setCacheAsBitmap(flag(spec, "cacheAsBitmap", false));
-        if (auto* c = dynamic_cast<Container*>(obj.get()); c && spec.contains("mouseChildren"))
-            c->setMouseChildren(flag(spec, "mouseChildren", true));
-        DisplayObject* raw = into.addChild(std::move(obj));
-        if (auto m = str(spec, "mask"); !m.empty())
-            masks.emplace_back(raw, m);
-        if (timeline && spec.contains("frames") && spec["frames"].is_array() && spec["frames"].size() == 2) {
-            Clip::Track track;
-            track.child = raw;
-            track.from = static_cast<int>(at(spec["frames"], 0, 1));
-            track.to = static_cast<int>(at(spec["frames"], 1, 1));
-            auto values = [&](const Json& src, Clip::Track::Values& out) {
-                auto pick = [&](const char* key) -> std::optional<double> {
-                    auto it = src.find(key);
-                    return it != src.end() && it->is_number() ? std::optional<double>(it->get<double>())
-                                                              : std::nullopt;
-                };
-                out.x = pick("x");
-                out.y = pick("y");
-                out.alpha = pick("alpha");
-                out.rotation = pick("rotation");
-                out.scaleX = pick("scaleX");
-                out.scaleY = pick("scaleY");
-            };
-            values(spec, track.start);
-            if (spec.contains("to"))
-                values(spec["to"], track.end);
-            timeline->addTrack(std::move(track));
-        }
+bool AssetLibrary::current(const Recipe& recipe) const {
+    return recipe.generation == m_generation;
+}
+
+void AssetLibrary::build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const {
+    auto it = m_recipes.find(name);
+    if (it == m_recipes.end()) {
+        const Json* def = clip(name);
+        if (!def)
+            return;
+        it = m_recipes.emplace(name, compile(*def)).first;
     }
-    for (auto& [obj, maskName] : masks)
-        if (auto* m = into.getChildByName(maskName))
-            obj->setMask(m);
+    build(rt, *it->second, into, timeline);
+}
+
+void AssetLibrary::build(Runtime& rt, const Recipe& recipe, Container& into, Clip* timeline) const {
+    if (timeline) {
+        timeline->setTotalFrames(recipe.frames);
+        for (int stop : recipe.stops)
+            timeline->addFrameScript(stop, [timeline] { timeline->stop(); });
+    }
+    if (auto* button = dynamic_cast<Button*>(&into); button && recipe.looks) {
+        Builder::setLooks(rt, *button, *recipe.looks, true);
+        if (recipe.children)
+            Builder::buildChildren(rt, *recipe.children, into, nullptr);
+        return;
+    }
+    if (recipe.children)
+        Builder::buildChildren(rt, *recipe.children, into, timeline);
 }
 
 } // namespace pv

@@ -3,7 +3,9 @@
 #include "platform/display/Shape.h"
 #include "platform/display/TextField.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -59,10 +61,16 @@ public:
     double radius(const nlohmann::ordered_json& v) const;
     const std::string& font() const { return m_font; }
 
-    /// Builds the drawn children of `name` into `into` and sets its frames and tracks.
+    /// Builds the drawn children of `name` into `into` and sets its frames and tracks. Each clip's
+    /// definition is read once, at its first build, and kept in that form.
     void build(Runtime& rt, const std::string& name, Container& into, Clip* timeline) const;
-    /// The same from a clip definition held elsewhere (a variant made by the runtime).
-    void buildFrom(Runtime& rt, const nlohmann::ordered_json& def, Container& into, Clip* timeline) const;
+
+    /// A clip definition read into the form that builds: a variant made by the runtime keeps one.
+    struct Recipe;
+    std::shared_ptr<const Recipe> compile(const nlohmann::ordered_json& def) const;
+    /// False once the clips or the theme changed after `recipe` was made.
+    bool current(const Recipe& recipe) const;
+    void build(Runtime& rt, const Recipe& recipe, Container& into, Clip* timeline) const;
 
     /// A copy of clip definition `def` for one set of parameters: every "{{key}}" in a text is
     /// replaced by the key's value, and a child marked `"onlyIf": "key"` stays only when that
@@ -74,11 +82,13 @@ public:
                                              const std::map<std::string, std::string>& params);
 
 private:
-    void buildChildren(Runtime& rt, const nlohmann::ordered_json& list, Container& into,
-                       Clip* timeline) const;
+    struct Builder;
     Fill fill(const nlohmann::ordered_json& v) const;
+    void changed();
 
     std::map<std::string, nlohmann::ordered_json> m_clips;
+    mutable std::map<std::string, std::shared_ptr<const Recipe>> m_recipes; // by clip name
+    uint64_t m_generation = 0;
     nlohmann::ordered_json m_theme = nlohmann::ordered_json::object();
     std::string m_font = "DejaVu Sans";
     std::vector<std::string> m_errors;

@@ -257,9 +257,11 @@ Rect DisplayObject::bounds(const DisplayObject* space) const {
 
 bool DisplayObject::dispatchEvent(Event& e) {
     // The path is fixed before any listener runs: later changes to the tree do not alter it.
+    // Only a bubbling event has one; added and removed events go to every object of a subtree.
     std::vector<Weak<DisplayObject>> ancestors;
-    for (DisplayObject* p = m_parent; p; p = p->m_parent)
-        ancestors.emplace_back(p);
+    if (e.bubbles())
+        for (DisplayObject* p = m_parent; p; p = p->m_parent)
+            ancestors.emplace_back(p);
 
     m_rt.beginDispatch();
     e.m_target = this;

@@ -36,7 +36,7 @@ void Runtime::registerClass(const std::string& clipName, ClipFactory factory) {
 void Runtime::registerVariant(const std::string& clipName, const std::string& baseClip,
                               const std::map<std::string, std::string>& params) {
     const auto* base = m_assets.clip(baseClip);
-    Variant v{baseClip, base ? AssetLibrary::withParams(*base, params) : nlohmann::ordered_json()};
+    Variant v{baseClip, base ? AssetLibrary::withParams(*base, params) : nlohmann::ordered_json(), nullptr};
     if (v.art.is_object())
         v.art["name"] = clipName;
     m_variants[clipName] = std::move(v);
@@ -50,8 +50,12 @@ bool Runtime::hasArt(const std::string& clipName) const {
 
 void Runtime::buildArt(const std::string& clipName, Container& into, Clip* timeline) {
     if (auto it = m_variants.find(clipName); it != m_variants.end()) {
-        if (it->second.art.is_object())
-            m_assets.buildFrom(*this, it->second.art, into, timeline);
+        Variant& v = it->second;
+        if (!v.art.is_object())
+            return;
+        if (!v.recipe || !m_assets.current(*v.recipe))
+            v.recipe = m_assets.compile(v.art);
+        m_assets.build(*this, *v.recipe, into, timeline);
         return;
     }
     m_assets.build(*this, clipName, into, timeline);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/display/AssetLibrary.h"
 #include "platform/display/Clip.h"
 #include "platform/display/DisplayBackend.h"
 #include "platform/display/Stage.h"
@@ -19,7 +20,6 @@
 
 namespace pv {
 
-class AssetLibrary;
 
 /// Makes the class linked to a clip name. The class's base constructor builds the drawn children.
 using ClipFactory = std::function<Owned<DisplayObject>(Runtime&)>;
@@ -154,6 +154,7 @@ private:
     struct Variant {
         std::string base;
         nlohmann::ordered_json art;
+        std::shared_ptr<const AssetLibrary::Recipe> recipe; // read at the first build
     };
     std::map<std::string, Variant> m_variants;
     std::vector<DisplayObject*> m_trash;

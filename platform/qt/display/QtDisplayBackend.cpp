@@ -105,11 +105,17 @@ const QRegion& QtDisplayBackend::stillOpaqueArea(QtStillPicture& picture) {
 const QImage& QtDisplayBackend::stillPixels(QtStillPicture& picture) {
     if (!picture.hasPixels() || picture.m_scaleX != m_scaleX || picture.m_scaleY != m_scaleY) {
         const bool had = picture.hasPixels();
-        QImage image(pixelsFor(picture.width(), m_scaleX), pixelsFor(picture.height(), m_scaleY),
-                     QImage::Format_ARGB32_Premultiplied);
+        // Up to two screens of let-go pixels wait for the next pictures made.
+        m_pixels->setKeepBytes(stillBudget() / 2);
+        QImage image = m_pixels->image(QSize(pixelsFor(picture.width(), m_scaleX), pixelsFor(picture.height(), m_scaleY)));
         if (!image.isNull()) {
-            image.fill(Qt::transparent);
             QPainter p(&image);
+            // A reused buffer holds old pixels. Opaque art paints over every pixel of its area
+            // whatever lies beneath, so only the rest is cleared: most of an offer row is its card.
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : QRegion(image.rect()) - stillOpaqueArea(picture))
+                p.fillRect(r, Qt::transparent);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             paintContent(p, picture.source(), toQTransform(picture.matrix()) * QTransform::fromScale(m_scaleX, m_scaleY));
             ++picture.m_draws;
         }

@@ -2,6 +2,7 @@
 
 #include "platform/display/DisplayBackend.h"
 #include "platform/qt/display/DrawingCache.h"
+#include "platform/qt/display/PixelPool.h"
 #include "platform/qt/display/ShapeCache.h"
 #include "platform/qt/display/QtText.h"
 
@@ -137,6 +138,8 @@ public:
     std::size_t drawingBudget() const;
     /// Bytes the still pictures hold now.
     std::size_t stillBytes() const;
+    /// Let-go pixel buffers kept for the next still pictures.
+    const PixelPool& pixelPool() const { return *m_pixels; }
 
 private:
     double m_scaleX = 1, m_scaleY = 1;
@@ -147,6 +150,7 @@ private:
     uint64_t m_paints = 0;
     std::size_t m_stillBudget = 0; // 0: four screens at the device scale
     std::vector<std::weak_ptr<QtStillPicture>> m_withPixels;
+    std::shared_ptr<PixelPool> m_pixels = std::make_shared<PixelPool>(0);
 };
 
 } // namespace pv::qt

@@ -5,6 +5,7 @@
 #include "platform/qt/display/QtText.h"
 #include "platform/qt/display/Swipe.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -148,8 +149,15 @@ void StageWindow::frame() {
 }
 
 void StageWindow::paintIfChanged() {
-    if (!m_painted || m_rt.revision() != m_paintedRevision)
-        update();
+    if (m_painted && m_rt.revision() == m_paintedRevision)
+        return;
+    update();
+    // Painted within this tick: the platform's own update slot may come up to a frame later, and
+    // each frame shown would be a frame old.
+    if (isExposed()) {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
 }
 
 void StageWindow::updateDeviceScale() {

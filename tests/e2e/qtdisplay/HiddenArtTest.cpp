@@ -23,28 +23,10 @@ namespace {
 
 constexpr int phoneW = 1080, phoneH = 1920;
 
-ShapeItem roundCard(Rect r, uint32_t rgb, double alpha, double radius) {
-    ShapeItem item;
-    item.type = ShapeItem::Type::RoundRect;
-    item.rect = r;
-    item.radius = radius;
-    item.fill = Fill::solid({rgb, alpha});
-    return item;
-}
-
-/// An offer-like row: shadow, card with an outline, a badge and a text, taken out of the tree
-/// into a still picture of the backend.
+/// An offer-like row taken out of the tree into a still picture of the backend.
 Bitmap* addStillRow(Container& list, Runtime& rt, QtDisplayBackend& backend, double y, int n) {
-    auto box = Owned<Container>(new Container(rt));
-    Shape* card = box->addChild(Owned<Shape>(new Shape(rt)));
-    card->add(roundCard({0, 4, 630, 300}, 0x000000, 0.18, 18));
-    ShapeItem face = roundCard({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18);
-    face.stroke = {1, {0xDCE1E7, 1}};
-    card->add(face);
-    Shape* badge = box->addChild(Owned<Shape>(new Shape(rt)));
-    badge->add(roundCard({20, 214, 150, 40}, 0xC9A227, 1, 20));
-    addText(*box, rt, {20, 12, 430, 62}, "Offer " + std::to_string(n) + " Bexley 9mm Luger", 26);
-    auto picture = backend.stillPicture(std::move(box), Matrix{}, 630, 329);
+    auto picture = backend.stillPicture(offerLikeRow(rt, "Offer " + std::to_string(n) + " Bexley 9mm Luger"),
+                                        Matrix{}, 630, 329);
     auto* bmp = list.addChild(Owned<Bitmap>(new Bitmap(rt, picture)));
     bmp->setPosition(5, y);
     return bmp;

@@ -466,7 +466,9 @@ TEST_F(QtStageWindow, PaintsOnlyWhenSomethingChanged) {
     EXPECT_EQ(window->paintCount(), before);
     s->setX(100);
     window->frame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->paintCount() > before; }, 2000));
+    EXPECT_EQ(window->paintCount(), before + 1) << "painted within the tick that changed it";
+    QTest::qWait(50);
+    EXPECT_EQ(window->paintCount(), before + 1) << "and not once more at the platform's update slot";
 }
 
 TEST_F(QtStageWindow, FrameLoopRunsTheAppsClock) {
@@ -498,8 +500,8 @@ TEST_F(QtStageWindow, StageFillsTheWindowExactly) {
         EXPECT_DOUBLE_EQ(world.backend.deviceScaleX(), c.w / sw);
         EXPECT_DOUBLE_EQ(world.backend.deviceScaleY(), c.h / sh);
         EXPECT_DOUBLE_EQ(world.backend.deviceScale(), std::max(c.w / sw, c.h / sh));
-        window->frame();
         uint64_t before = window->paintCount();
+        window->frame();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->paintCount() > before; }, 2000));
         QImage shot = window->screen()->grabWindow(window->winId()).toImage();
         if (shot.size() != QSize(c.w, c.h)) // a platform that cannot grab: paint as the window does

@@ -247,4 +247,52 @@ TEST_F(ClipLoader, CheckClipsReportsVariantsOfMissingClipsOrNamingMissingArt) {
     EXPECT_FALSE(mentions(problems, {"{{pane}}"})) << "the family's own clip is checked through its variants";
 }
 
+// A clip's definition is read once and kept in the form that builds. What a build makes must
+// still follow the art and the theme as they are now: a clip added again under its name, a theme
+// merged later, a variant registered again.
+const char* tagArt(const char* colour, const char* text) {
+    static std::string art;
+    art = std::string(R"({ "name": "tag", "children": [
+        { "kind": "shape", "name": "face", "items": [ { "type": "rect", "rect": [0, 0, 80, 30], "fill": ")") +
+          colour + R"(" } ] },
+        { "kind": "text", "name": "label", "width": 80, "height": 30, "style": "tagText", "text": ")" + text + R"(" } ] })";
+    return art.c_str();
+}
+
+uint32_t faceColour(const Clip& tag) {
+    const auto* face = dynamic_cast<const pv::Shape*>(tag.find("face"));
+    return face && !face->items().empty() ? face->items()[0].fill.color.rgb : 0;
+}
+
+TEST_F(ClipLoader, BuildsFollowTheArtAndThemeAsTheyAreNow) {
+    ASSERT_TRUE(w.lib.setTheme(R"({ "colors": { "accent": "#112233" }, "text": { "tagText": { "size": 20 } } })"));
+    ASSERT_TRUE(w.lib.addClip(tagArt("accent", "Brass")));
+    auto first = w.rt.createAs<Clip>("tag");
+    EXPECT_EQ(faceColour(*first), 0x112233u);
+    EXPECT_EQ(first->findAs<TextField>("label")->text(), "Brass");
+    EXPECT_EQ(first->findAs<TextField>("label")->style().size, 20);
+    auto again = w.rt.createAs<Clip>("tag");
+    EXPECT_EQ(faceColour(*again), 0x112233u) << "a second build from the kept form is the same";
+    EXPECT_EQ(again->findAs<TextField>("label")->text(), "Brass");
+
+    ASSERT_TRUE(w.lib.addClip(tagArt("accent", "Steel")));
+    EXPECT_EQ(w.rt.createAs<Clip>("tag")->findAs<TextField>("label")->text(), "Steel")
+        << "the clip added again under its name";
+
+    ASSERT_TRUE(w.lib.mergeTheme(R"({ "colors": { "accent": "#445566" }, "text": { "tagText": { "size": 24 } } })"));
+    auto themed = w.rt.createAs<Clip>("tag");
+    EXPECT_EQ(faceColour(*themed), 0x445566u) << "a theme merged after the first build";
+    EXPECT_EQ(themed->findAs<TextField>("label")->style().size, 24);
+
+    w.rt.registerVariant("tagVariant", "tag", {});
+    EXPECT_EQ(faceColour(*w.rt.createAs<Clip>("tagVariant")), 0x445566u);
+    ASSERT_TRUE(w.lib.mergeTheme(R"({ "colors": { "accent": "#778899" } })"));
+    EXPECT_EQ(faceColour(*w.rt.createAs<Clip>("tagVariant")), 0x778899u) << "a variant built before the theme changed";
+    ASSERT_TRUE(w.lib.addClip(tagArt("#ABCDEF", "Nickel")));
+    w.rt.registerVariant("tagVariant", "tag", {});
+    auto renewed = w.rt.createAs<Clip>("tagVariant");
+    EXPECT_EQ(faceColour(*renewed), 0xABCDEFu) << "a variant registered again";
+    EXPECT_EQ(renewed->findAs<TextField>("label")->text(), "Nickel");
+}
+
 } // namespace
