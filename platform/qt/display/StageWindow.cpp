@@ -22,7 +22,7 @@ namespace pv::qt {
 
 namespace {
 
-constexpr int frameIntervalMs = 16;
+constexpr uint64_t longestWaitMs = 17; // one frame at 60 a second, rounded up
 
 bool fromTouchScreen(const QMouseEvent* e) {
     // Touches are handled as touches; Qt's mouse events made from them would press twice.
@@ -95,9 +95,9 @@ StageWindow::StageWindow(Runtime& rt, QtDisplayBackend& backend, QWindow* parent
     m_backend.setPaintRequester([this] { update(); });
     m_clock.start();
     m_frameTimer.setTimerType(Qt::PreciseTimer);
-    m_frameTimer.setInterval(frameIntervalMs);
+    m_frameTimer.setSingleShot(true);
     QObject::connect(&m_frameTimer, &QTimer::timeout, this, [this] { frame(); });
-    m_frameTimer.start();
+    m_frameTimer.start(0);
     setDesktop(m_desktop);
 }
 
@@ -132,8 +132,9 @@ void StageWindow::setBackground(QColor colour) {
 }
 
 void StageWindow::setFrameLoopRunning(bool running) {
+    m_frameLoop = running;
     if (running && !m_frameTimer.isActive())
-        m_frameTimer.start();
+        m_frameTimer.start(0);
     else if (!running)
         m_frameTimer.stop();
 }
@@ -146,6 +147,13 @@ void StageWindow::frame() {
     }
     followInput();
     paintIfChanged();
+    if (!m_frameLoop)
+        return;
+    // The next tick falls when the app's next frame or timer is due, not on a grid of its own
+    // that would run each frame up to a tick late and now and then two in one tick.
+    const uint64_t due = m_rt.juggler().nextDue(), at = m_rt.juggler().now64();
+    const uint64_t wait = due > at ? due - at : 0;
+    m_frameTimer.start(static_cast<int>(std::min<uint64_t>(wait, longestWaitMs)));
 }
 
 void StageWindow::paintIfChanged() {

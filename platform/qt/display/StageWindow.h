@@ -86,6 +86,7 @@ private:
     uint64_t m_clockMs = 0;
     uint64_t m_paintedRevision = 0;
     bool m_painted = false;
+    bool m_frameLoop = true;
     uint64_t m_paints = 0;
     QColor m_background = Qt::white;
     bool m_desktop = true;

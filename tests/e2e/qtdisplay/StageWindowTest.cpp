@@ -6,15 +6,19 @@
 #include "platform/qt/display/StageWindow.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace pv;
@@ -480,6 +484,43 @@ TEST_F(QtStageWindow, FrameLoopRunsTheAppsClock) {
     window->setFrameLoopRunning(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 3000));
     EXPECT_GE(world.rt.now(), 150u);
+}
+
+// A frame runs when it falls due, not up to a tick later: the loop wakes for the app's next frame
+// or timer rather than on a grid of its own.
+TEST_F(QtStageWindow, FramesRunWhenTheyFallDue) {
+    QElapsedTimer wall; // started before the window's clock, so it reads at least as much
+    wall.start();
+    open(320, 480);
+    Clip* clip = add<Clip>(world.rt.stage(), world.rt);
+    std::vector<double> lags;
+    Handle every = clip->onEveryFrame([&] { lags.push_back(double(wall.elapsed()) - world.rt.now()); });
+    window->frame(); // the runtime catches up with the clock, which ran while the window opened
+    lags.clear();
+    int timerLate = -1;
+    Timer timer(world.rt.juggler(), 130);
+    timer.onTick([&] {
+        if (timerLate < 0)
+            timerLate = int(wall.elapsed() - world.rt.now());
+    });
+    timer.start();
+    // A plain event loop: QTest's waits sleep between their rounds, and timers would wait for them.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (lags.size() >= 60)
+            loop.quit();
+    });
+    check.start(50);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    window->setFrameLoopRunning(true);
+    loop.exec();
+    window->setFrameLoopRunning(false);
+    ASSERT_GE(lags.size(), 60u);
+    std::sort(lags.begin(), lags.end());
+    EXPECT_LE(lags[lags.size() / 2], 4) << "the median frame ran this late (ms)";
+    EXPECT_GE(timerLate, 0);
+    EXPECT_LE(timerLate, 8) << "a timer between frames wakes the loop too";
 }
 
 // The window's own pixels: the canvas corners land on the window's corners.
