@@ -147,7 +147,15 @@ void Pluvenar::endOfLoading() {
     if (startScreen* home = displayStartScreen.get())
         home->setX(0);
 
-    countLaunch();
+    // Counted just after the revealed home screen is painted: the store's first write to a new
+    // install waits on the disk.
+    m_countLater = runtime().juggler().delay(1, [this] {
+        countLaunch();
+        if (isAmazonApp) {
+            m_appData.set("launchCount", 999999);
+            m_appData.flush();
+        }
+    });
 
     if (pv::Clip* spinner = m_spinner.get())
         removeChild(spinner);
@@ -159,8 +167,6 @@ void Pluvenar::endOfLoading() {
     }
 
     if (isAmazonApp) {
-        m_appData.set("launchCount", 999999);
-        m_appData.flush();
         if (ads* banner = myAds.get())
             banner->setVisible(false);
     }

@@ -90,7 +90,7 @@ private:
     static void centreDialogLayer(pv::DisplayObject& layer, const pv::Stage& stage);
     Size m_homeSize, m_adsSize, m_loadingSize, m_spinnerSize;
 
-    pv::Handle m_loadingTick, m_orientation, m_tryClick, m_yes, m_no;
+    pv::Handle m_loadingTick, m_orientation, m_tryClick, m_yes, m_no, m_countLater;
 };
 
 } // namespace app

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace pv {
 
@@ -70,22 +72,48 @@ AssetLibrary AssetLibrary::loadFolder(const std::string& folder) {
         if (entry.is_regular_file() && entry.path().extension() == ".json")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (auto& path : files) {
-        std::ifstream in(path, std::ios::binary);
+    // Read in turn, parsed on a few threads (most of a cold start's wait for the clips), then taken
+    // in file order, so the library and its errors are the same as one reader's.
+    std::vector<std::string> texts(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::ifstream in(files[i], std::ios::binary);
         std::stringstream buf;
         buf << in.rdbuf();
+        texts[i] = buf.str();
+    }
+    std::vector<std::optional<Json>> parsed(files.size());
+    std::atomic<size_t> next{0};
+    auto parseSome = [&] {
+        for (size_t i; (i = next++) < texts.size();)
+            parsed[i] = parseJson(texts[i]);
+    };
+    const size_t helpers = std::min<size_t>(files.size() / 8, std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < helpers; ++t)
+        threads.emplace_back(parseSome);
+    parseSome();
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < files.size(); ++i) {
         // theme.json is the theme; theme-*.json files add colours and styles of one area of the app.
-        std::string file = path.filename().string();
+        std::string file = files[i].filename().string();
         bool isTheme = file == "theme.json" || file.rfind("theme-", 0) == 0;
-        bool ok = isTheme ? lib.mergeTheme(buf.str()) : lib.addClip(buf.str());
+        bool ok = isTheme ? lib.mergeParsedTheme(std::move(parsed[i])) : lib.addParsedClip(std::move(parsed[i]));
         if (!ok)
-            lib.m_errors.back() += " (" + path.string() + ")";
+            lib.m_errors.back() += " (" + files[i].string() + ")";
     }
     return lib;
 }
 
 bool AssetLibrary::addClip(const std::string& jsonText) {
-    auto v = parseJson(jsonText);
+    return addParsedClip(parseJson(jsonText));
+}
+
+bool AssetLibrary::mergeTheme(const std::string& jsonText) {
+    return mergeParsedTheme(parseJson(jsonText));
+}
+
+bool AssetLibrary::addParsedClip(std::optional<Json> v) {
     if (!v || !v->is_object() || str(*v, "name").empty()) {
         m_errors.push_back("a drawn clip file is not valid JSON or has no name");
         return false;
@@ -107,8 +135,7 @@ bool AssetLibrary::setTheme(const std::string& jsonText) {
     return mergeTheme(jsonText);
 }
 
-bool AssetLibrary::mergeTheme(const std::string& jsonText) {
-    auto v = parseJson(jsonText);
+bool AssetLibrary::mergeParsedTheme(std::optional<Json> v) {
     if (!v || !v->is_object()) {
         m_errors.push_back("the theme is not valid JSON");
         return false;

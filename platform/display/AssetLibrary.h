@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -83,6 +84,8 @@ public:
 
 private:
     struct Builder;
+    bool addParsedClip(std::optional<nlohmann::ordered_json> def);
+    bool mergeParsedTheme(std::optional<nlohmann::ordered_json> theme);
     Fill fill(const nlohmann::ordered_json& v) const;
     void changed();
 

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -293,6 +297,45 @@ TEST_F(ClipLoader, BuildsFollowTheArtAndThemeAsTheyAreNow) {
     auto renewed = w.rt.createAs<Clip>("tagVariant");
     EXPECT_EQ(faceColour(*renewed), 0xABCDEFu) << "a variant registered again";
     EXPECT_EQ(renewed->findAs<TextField>("label")->text(), "Nickel");
+}
+
+// A folder of clip files reads as one reader in file order would: later files win, themes merge
+// in order, and each unreadable file is reported with its path, in order, however the parsing is
+// shared out.
+TEST(ClipFolder, ReadsAsOneReaderInFileOrderWould) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("pv-clips-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "more");
+    auto write = [&](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%02d.json", i);
+        write(folder / name, R"({ "name": "clip)" + std::to_string(i % 30) + R"(", "children": [ { "kind": "text",
+            "name": "t", "text": "from )" + std::to_string(i) + R"(" } ] })");
+    }
+    write(folder / "c05x.json", "{ cut short");
+    write(folder / "c33x.json", R"({ "frames": 2 })");
+    write(folder / "theme.json", R"({ "font": "Base Sans", "colors": { "ink": "#111111", "paper": "#FFFFFF" } })");
+    write(folder / "theme-results.json", R"({ "colors": { "ink": "#222222" } })");
+    write(folder / "more" / "theme-search.json", R"({ "colors": { "ink": "#333333" } })");
+
+    const pv::AssetLibrary lib = pv::AssetLibrary::loadFolder(folder.string());
+    EXPECT_EQ(lib.clipNames().size(), 30u);
+    for (int i = 0; i < 30; ++i) {
+        const auto* def = lib.clip("clip" + std::to_string(i));
+        ASSERT_NE(def, nullptr) << i;
+        const int last = i + 30 < 40 ? i + 30 : i;
+        EXPECT_EQ((*def)["children"][0]["text"], "from " + std::to_string(last)) << "the later file wins";
+    }
+    ASSERT_EQ(lib.errors().size(), 2u);
+    EXPECT_NE(lib.errors()[0].find("c05x.json"), std::string::npos) << lib.errors()[0];
+    EXPECT_NE(lib.errors()[1].find("c33x.json"), std::string::npos) << lib.errors()[1];
+    // "more/theme-search.json" sorts before "theme-results.json", which sorts before "theme.json".
+    EXPECT_EQ(lib.color(nlohmann::ordered_json("ink")).rgb, 0x111111u);
+    EXPECT_EQ(lib.color(nlohmann::ordered_json("paper")).rgb, 0xFFFFFFu);
+    EXPECT_EQ(lib.font(), "Base Sans");
+    fs::remove_all(folder);
 }
 
 } // namespace
