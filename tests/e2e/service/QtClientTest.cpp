@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <chrono>
@@ -58,7 +57,7 @@ protected:
         ASSERT_TRUE(s_service->running()) << s_service->error();
         ASSERT_TRUE(s_service->control("/control/reset").value("ok", false));
         m_network = std::make_unique<qt::QtHttpNetwork>(
-            m_manager, qt::QtHttpOptions{s_service->caFile(), 30000, 16 * 1024 * 1024});
+            qt::QtHttpOptions{s_service->caFile(), 30000, 16 * 1024 * 1024});
         ASSERT_EQ(m_network->problem(), "");
         m_client = m_network->createClient();
     }
@@ -84,7 +83,6 @@ protected:
     }
 
     static ServiceProcess* s_service;
-    QNetworkAccessManager m_manager;
     std::unique_ptr<qt::QtHttpNetwork> m_network;
     std::unique_ptr<net::HttpClient> m_client;
 };
@@ -117,8 +115,7 @@ TEST_F(ServiceQtClient, WrongKeyIsAReplyWithAnError) {
 TEST_F(ServiceQtClient, AnotherAuthorityFails) {
     ServiceProcess other;
     ASSERT_TRUE(other.running()) << other.error();
-    QNetworkAccessManager manager;
-    qt::QtHttpNetwork network(manager, {other.caFile(), 30000, 16 * 1024 * 1024});
+    qt::QtHttpNetwork network({other.caFile(), 30000, 16 * 1024 * 1024});
     auto client = network.createClient();
     const auto reply = fetch(*client, service().apiUrl("list_mfg_ids=1"), keyed());
     ASSERT_TRUE(reply);
@@ -219,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServiceQtClient, DelayPastTheTimeOutIsATimeout) {
     ASSERT_TRUE(
         service().control("/control/fault?family=list_mfg_ids&mode=delay&arg=3000").value("ok", false));
-    QNetworkAccessManager manager;
-    qt::QtHttpNetwork network(manager, {service().caFile(), 400, 16 * 1024 * 1024});
+    qt::QtHttpNetwork network({service().caFile(), 400, 16 * 1024 * 1024});
     auto client = network.createClient();
     const auto started = std::chrono::steady_clock::now();
     const auto reply = fetch(*client, service().apiUrl("list_mfg_ids=1"), keyed());
