@@ -7,11 +7,13 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace pv::service::testing {
 namespace {
@@ -260,6 +262,55 @@ TEST_F(ServiceQtClient, OneConnectionForFourteenRequests) {
     const auto stats = service().control("/control/stats");
     EXPECT_EQ(stats["apiRequests"], 14);
     EXPECT_EQ(stats["connections"], 1);
+}
+
+// Ten requests at once: six connections, the other four wait for one of them; ten more after
+// them open none.
+TEST_F(ServiceQtClient, TenAtOnceShareSixConnections) {
+    ASSERT_TRUE(
+        service().control("/control/fault?family=list_mfg_ids&mode=delay&arg=200").value("ok", false));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::optional<net::HttpReply>> replies(10);
+        for (auto& slot : replies) {
+            m_client->get(service().apiUrl("list_mfg_ids=1"), keyed(),
+                          [&slot](net::HttpReply r) { slot = std::move(r); });
+        }
+        const auto allIn = [&] {
+            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r.has_value(); });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!allIn() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const auto& r : replies) {
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(r->ok);
+            EXPECT_EQ(r->status, 200);
+        }
+    }
+    const auto stats = service().control("/control/stats");
+    EXPECT_EQ(stats["apiRequests"], 20);
+    EXPECT_EQ(stats["connections"], 6);
+    EXPECT_EQ(m_network->connectionCount(), 6);
+}
+
+// The service lets an idle connection go after two seconds; the next request still arrives, on a
+// new connection.
+TEST_F(ServiceQtClient, AConnectionTheServiceLetGoIsNotReused) {
+    const auto first = get("list_mfg_ids=1");
+    ASSERT_TRUE(first && first->ok);
+    QEventLoop pause;
+    QTimer::singleShot(2600, &pause, &QEventLoop::quit);
+    pause.exec();
+    const auto second = get("list_mfg_ids=1");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->ok) << static_cast<int>(second->error);
+    EXPECT_EQ(second->status, 200);
+    const auto stats = service().control("/control/stats");
+    EXPECT_EQ(stats["apiRequests"], 2);
+    EXPECT_EQ(stats["connections"], 2);
 }
 
 TEST_F(ServiceQtClient, BannerImageOverPlainHttp) {
