@@ -1,5 +1,7 @@
 #include "platform/net/HttpReplyParser.h"
 
+#include "platform/net/HttpWords.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -23,25 +25,6 @@ std::string_view trim(std::string_view s) {
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isTokenChar(char c) {
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        return true;
-    }
-    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
 
 // Calls `each` with every trimmed, non-empty item of a comma-separated list.
 template <typename F> void forEachItem(std::string_view list, F each) {
@@ -289,24 +272,24 @@ void HttpReplyParser::headerLine(std::string_view text) {
     }
     const std::string_view name = text.substr(0, colon);
     for (char c : name) {
-        if (!isTokenChar(c)) {
+        if (!isHttpTokenChar(c)) {
             fail(Failure::Malformed);
             return;
         }
     }
     const std::string_view value = trim(text.substr(colon + 1));
     m_last = Last::Other;
-    if (sameWord(name, "content-length")) {
+    if (sameHttpWord(name, "content-length")) {
         appendItem(m_lengthText, value);
         m_hasLength = true;
         m_last = Last::Length;
-    } else if (sameWord(name, "transfer-encoding")) {
+    } else if (sameHttpWord(name, "transfer-encoding")) {
         appendItem(m_codingText, value);
         m_last = Last::Coding;
-    } else if (sameWord(name, "connection")) {
+    } else if (sameHttpWord(name, "connection")) {
         appendItem(m_connectionText, value);
         m_last = Last::Connection;
-    } else if (sameWord(name, "location")) {
+    } else if (sameHttpWord(name, "location")) {
         if (m_location.empty()) {
             m_location = value;
             m_last = Last::Location;
@@ -316,8 +299,8 @@ void HttpReplyParser::headerLine(std::string_view text) {
 
 void HttpReplyParser::headersEnded() {
     forEachItem(m_connectionText, [this](std::string_view item) {
-        m_connectionClose = m_connectionClose || sameWord(item, "close");
-        m_connectionKeepAlive = m_connectionKeepAlive || sameWord(item, "keep-alive");
+        m_connectionClose = m_connectionClose || sameHttpWord(item, "close");
+        m_connectionKeepAlive = m_connectionKeepAlive || sameHttpWord(item, "keep-alive");
     });
     if (m_status < 200) {
         if (m_status == 101) {
@@ -335,10 +318,10 @@ void HttpReplyParser::headersEnded() {
     forEachItem(m_codingText, [this, &anyCoding](std::string_view item) {
         anyCoding = true;
         // Only a final "chunked" frames the body; any other coding would hand over undecoded bytes.
-        if (m_chunked || !sameWord(item, "chunked")) {
+        if (m_chunked || !sameHttpWord(item, "chunked")) {
             m_otherCoding = true;
         }
-        m_chunked = sameWord(item, "chunked");
+        m_chunked = sameHttpWord(item, "chunked");
     });
     if (anyCoding && (m_otherCoding || !m_chunked)) {
         fail(Failure::Malformed);
@@ -377,7 +360,8 @@ void HttpReplyParser::headersEnded() {
             fail(Failure::BodyLimit);
             return;
         }
-        m_body.reserve(static_cast<std::size_t>(length));
+        // Room for what is declared, up to a megabyte: a length is a claim, not bytes that came.
+        m_body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
         m_remaining = length;
         m_phase = Phase::Body;
         if (length == 0) {

@@ -1,6 +1,7 @@
 #include "platform/qt/net/HttpPool.h"
 
 #include "platform/net/HttpReplyParser.h"
+#include "platform/net/HttpWords.h"
 #include "platform/qt/net/QtHttpClient.h"
 
 #include <QByteArray>
@@ -19,13 +20,6 @@ namespace {
 
 using net::HttpError;
 using net::HttpReplyParser;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 int effectivePort(const QUrl& address) { return address.port(address.scheme() == "https" ? 443 : 80); }
 
@@ -57,8 +51,8 @@ QByteArray requestBytes(const QUrl& address, const std::vector<net::Header>& hea
     bool ownAgent = false;
     bool ownEncoding = false;
     for (const auto& h : headers) {
-        ownAgent = ownAgent || sameName(h.name, "user-agent");
-        ownEncoding = ownEncoding || sameName(h.name, "accept-encoding");
+        ownAgent = ownAgent || net::sameHttpWord(h.name, "user-agent");
+        ownEncoding = ownEncoding || net::sameHttpWord(h.name, "accept-encoding");
     }
     QByteArray out;
     out.reserve(256);
@@ -139,6 +133,7 @@ HttpPool::~HttpPool() {
     for (auto& [key, origin] : m_origins) {
         for (auto& c : origin.connections) {
             c->socket->disconnect();
+            c->socket->setProperty("pvDropped", true);
             c->socket->abort();
             // A socket whose handler is running (the network destroyed inside an outcome) goes later.
             if (*m_inHandler > 0) {

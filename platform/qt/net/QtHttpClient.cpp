@@ -1,5 +1,6 @@
 #include "platform/qt/net/QtHttpClient.h"
 
+#include "platform/net/HttpWords.h"
 #include "platform/net/SendableAddress.h"
 #include "platform/qt/net/HttpPool.h"
 
@@ -29,34 +30,15 @@ HttpReply failure(HttpError why) {
     return r;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Headers that frame the request or the connection are the client's own.
 bool isFramingHeader(std::string_view name) {
     for (const char* own : {"host", "connection", "content-length", "transfer-encoding", "te", "trailer",
                             "upgrade", "keep-alive", "proxy-connection", "expect"}) {
-        if (sameName(name, own)) {
+        if (net::sameHttpWord(name, own)) {
             return true;
         }
     }
     return false;
-}
-
-bool isTokenChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 // The caller's headers as they go out, the last of a name winning; false when one cannot be
@@ -69,7 +51,7 @@ bool sendableHeaders(std::vector<net::Header>& headers) {
             return false;
         }
         for (char c : h.name) {
-            if (!isTokenChar(c)) {
+            if (!net::isHttpTokenChar(c)) {
                 return false;
             }
         }
@@ -78,7 +60,7 @@ bool sendableHeaders(std::vector<net::Header>& headers) {
                 return false;
             }
         }
-        auto same = std::find_if(out.begin(), out.end(), [&h](const net::Header& o) { return sameName(o.name, h.name); });
+        auto same = std::find_if(out.begin(), out.end(), [&h](const net::Header& o) { return net::sameHttpWord(o.name, h.name); });
         if (same != out.end()) {
             same->value = std::move(h.value);
         } else {

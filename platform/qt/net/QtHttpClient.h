@@ -9,8 +9,8 @@
 //
 // - TLS peers are verified against the system's roots plus the certificates of the CA file;
 //   certificate errors are never ignored.
-// - The time-out bounds the whole request (and no-progress stalls); it and a body larger than
-//   the limit are failures.
+// - The time-out bounds the whole request (and no-progress stalls); it, a body larger than the
+//   limit (a declared length over it fails at once) and a reply head over 64 KiB are failures.
 // - Redirects are followed only to the same scheme, host and port (at most 5); a redirect
 //   elsewhere is a failure.
 // - The HTTP status is not examined: a reply that completes with a status, 404 or 500 included,

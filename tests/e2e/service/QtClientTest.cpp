@@ -1,4 +1,4 @@
-// The app's own HTTP client (Qt network stack) against the real service over HTTPS.
+// The app's own HTTP client (on Qt's sockets) against the real service over HTTPS.
 #include "ServiceProcess.h"
 
 #include "platform/qt/net/QtHttpClient.h"
@@ -239,7 +239,7 @@ TEST_F(ServiceQtClient, RecoversAfterACountedFault) {
     EXPECT_EQ(second->status, 200);
 }
 
-// Qt sends a GET again when its connection closes before any reply byte, so one closed
+// The client sends a GET again when its connection closes before any reply byte, so one closed
 // connection goes unseen by the app (the service sees the request twice); a lasting close is a
 // failure (the fault table above).
 TEST_F(ServiceQtClient, OneClosedConnectionIsResentByTheClient) {
