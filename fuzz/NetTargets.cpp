@@ -80,6 +80,8 @@ void httpReply(std::string_view input) {
 
 } // namespace
 
-void addNetTargets(std::vector<target>& out) { out.push_back({"http_reply", httpReply}); }
+void addNetTargets(std::vector<target>& out) {
+    out.push_back({"http_reply", httpReply});
+}
 
 } // namespace pvfuzz

@@ -12,7 +12,9 @@ namespace {
 // Chunk-size lines are not headers, but their extensions are outside input too.
 constexpr std::size_t kMaxChunkLine = 4096;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) {
@@ -24,7 +26,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Calls `each` with every trimmed, non-empty item of a comma-separated list.
 template <typename F> void forEachItem(std::string_view list, F each) {
@@ -122,8 +126,8 @@ std::size_t HttpReplyParser::feed(std::string_view bytes) {
             // A line: the status line, a header, a chunk size, the end of a chunk or a trailer.
             const std::size_t end = rest.find('\n');
             const std::size_t taken = end == std::string_view::npos ? rest.size() : end + 1;
-            const bool counted = m_phase == Phase::StatusLine || m_phase == Phase::Headers ||
-                                 m_phase == Phase::Trailers;
+            const bool counted =
+                m_phase == Phase::StatusLine || m_phase == Phase::Headers || m_phase == Phase::Trailers;
             if (counted) {
                 m_headerBytes += taken;
                 if (m_headerBytes > m_limits.maxHeaderBytes) {
@@ -172,7 +176,8 @@ void HttpReplyParser::close() {
 }
 
 bool HttpReplyParser::appendBody(std::string_view bytes) {
-    if (static_cast<std::int64_t>(bytes.size()) > m_limits.maxBodyBytes - static_cast<std::int64_t>(m_body.size())) {
+    if (static_cast<std::int64_t>(bytes.size()) >
+        m_limits.maxBodyBytes - static_cast<std::int64_t>(m_body.size())) {
         fail(Failure::BodyLimit);
         return false;
     }

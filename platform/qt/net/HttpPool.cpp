@@ -21,7 +21,9 @@ namespace {
 using net::HttpError;
 using net::HttpReplyParser;
 
-int effectivePort(const QUrl& address) { return address.port(address.scheme() == "https" ? 443 : 80); }
+int effectivePort(const QUrl& address) {
+    return address.port(address.scheme() == "https" ? 443 : 80);
+}
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
@@ -41,8 +43,8 @@ QByteArray hostHeader(const QUrl& address) {
 // The request as it goes on the wire. Compression is not asked for: bodies are not decoded.
 QByteArray requestBytes(const QUrl& address, const std::vector<net::Header>& headers) {
     QUrl target = address;
-    QUrl::FormattingOptions format = QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment |
-                                     QUrl::FullyEncoded;
+    QUrl::FormattingOptions format =
+        QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment | QUrl::FullyEncoded;
     if (target.path().isEmpty()) {
         target.setPath("/");
     } else {
@@ -158,7 +160,8 @@ HttpPool::Origin& HttpPool::originOf(const QUrl& address) {
     return it->second;
 }
 
-void HttpPool::get(QUrl address, std::vector<net::Header> headers, net::HttpDone done, std::weak_ptr<char> alive) {
+void HttpPool::get(QUrl address, std::vector<net::Header> headers, net::HttpDone done,
+                   std::weak_ptr<char> alive) {
     auto job = std::make_unique<Job>();
     job->request = requestBytes(address, headers);
     job->address = std::move(address);
@@ -234,7 +237,8 @@ void HttpPool::open(Origin& origin, std::unique_ptr<Job> job) {
             connected(*raw);
         });
         // Certificate errors are never ignored: the handshake then fails.
-        QObject::connect(ssl, &QSslSocket::sslErrors, ssl, [raw](const QList<QSslError>&) { raw->tlsError = true; });
+        QObject::connect(ssl, &QSslSocket::sslErrors, ssl,
+                         [raw](const QList<QSslError>&) { raw->tlsError = true; });
         socket = ssl;
     } else {
         socket = new QTcpSocket;
@@ -297,7 +301,8 @@ void HttpPool::readable(Connection& c) {
     bool extra = false;
     while (reply.state() == HttpReplyParser::State::Reading && c.socket->bytesAvailable() > 0) {
         const QByteArray bytes = c.socket->readAll();
-        const std::size_t used = reply.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const std::size_t used =
+            reply.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         extra = extra || used < static_cast<std::size_t>(bytes.size());
     }
     switch (reply.state()) {
@@ -308,8 +313,8 @@ void HttpPool::readable(Connection& c) {
                           c.socket->state() == QAbstractSocket::ConnectedState);
         return;
     case HttpReplyParser::State::Failed: {
-        const HttpError why =
-            reply.failure() == HttpReplyParser::Failure::BodyLimit ? HttpError::TooLarge : HttpError::Transport;
+        const HttpError why = reply.failure() == HttpReplyParser::Failure::BodyLimit ? HttpError::TooLarge
+                                                                                     : HttpError::Transport;
         Origin& origin = *c.origin;
         std::unique_ptr<Job> job = std::move(detach(c)->job);
         dispatch(origin);
@@ -355,9 +360,9 @@ void HttpPool::closed(Connection& c, QAbstractSocket::SocketError error) {
         return;
     }
     dispatch(origin);
-    fail(std::move(job), tls                                               ? HttpError::Tls
+    fail(std::move(job), tls                                              ? HttpError::Tls
                          : failure == HttpReplyParser::Failure::BodyLimit ? HttpError::TooLarge
-                                                                           : HttpError::Transport);
+                                                                          : HttpError::Transport);
 }
 
 void HttpPool::replyEnded(Connection& c, bool reusable) {

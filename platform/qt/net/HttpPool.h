@@ -22,7 +22,6 @@
 #include <unordered_map>
 #include <vector>
 
-
 namespace pv::qt {
 
 class QtHttpNetwork;

@@ -60,7 +60,8 @@ bool sendableHeaders(std::vector<net::Header>& headers) {
                 return false;
             }
         }
-        auto same = std::find_if(out.begin(), out.end(), [&h](const net::Header& o) { return net::sameHttpWord(o.name, h.name); });
+        auto same = std::find_if(out.begin(), out.end(),
+                                 [&h](const net::Header& o) { return net::sameHttpWord(o.name, h.name); });
         if (same != out.end()) {
             same->value = std::move(h.value);
         } else {
@@ -143,9 +144,13 @@ std::unique_ptr<net::HttpClient> QtHttpNetwork::createClient() {
     return std::make_unique<QtHttpClient>(*this);
 }
 
-void QtHttpNetwork::closeIdleConnections() { m_pool->closeIdle(); }
+void QtHttpNetwork::closeIdleConnections() {
+    m_pool->closeIdle();
+}
 
-int QtHttpNetwork::connectionCount() const { return m_pool->connectionCount(); }
+int QtHttpNetwork::connectionCount() const {
+    return m_pool->connectionCount();
+}
 
 QtHttpClient::QtHttpClient(const QtHttpNetwork& network)
     : m_network(network)

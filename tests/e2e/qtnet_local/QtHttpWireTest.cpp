@@ -47,8 +47,9 @@ TEST(QtHttpWire, RepliesOfEveryFramingAndTheirFaults) {
     server = std::make_unique<RawServer>([&server](const RawServer::Request& r) -> RawServer::Answer {
         const std::string path = pathOf(r);
         if (path == "/chunked") {
-            return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;note=\"x\"\r\nabcd\r\n3\r\nefg\r\n"
-                    "0\r\nX-Sum: 7\r\n\r\n"};
+            return {
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;note=\"x\"\r\nabcd\r\n3\r\nefg\r\n"
+                "0\r\nX-Sum: 7\r\n\r\n"};
         }
         if (path == "/to-close") {
             return {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the close", true};
@@ -65,7 +66,8 @@ TEST(QtHttpWire, RepliesOfEveryFramingAndTheirFaults) {
             return {"HTTP/1.1 204 No Content\r\n\r\n"};
         }
         if (path == "/big-head") {
-            return {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(70000, 'p') + "\r\nContent-Length: 2\r\n\r\nok"};
+            return {"HTTP/1.1 200 OK\r\nX-Pad: " + std::string(70000, 'p') +
+                    "\r\nContent-Length: 2\r\n\r\nok"};
         }
         if (path == "/gzip") {
             return {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n\x1f\x8b", true};
@@ -191,10 +193,21 @@ struct StaleCase {
 
 TEST(QtHttpWire, AKeptConnectionClosedBeforeItsReplyIsRetriedOnceOnANewOne) {
     const std::vector<StaleCase> cases = {
-        {"closed without a byte: sent again", {"", true}, {lengthReply("second")}, true, HttpError::None, 3, 2},
+        {"closed without a byte: sent again",
+         {"", true},
+         {lengthReply("second")},
+         true,
+         HttpError::None,
+         3,
+         2},
         {"closed again on the new one: a failure", {"", true}, {"", true}, false, HttpError::Transport, 3, 2},
-        {"closed after reply bytes: never sent again", {"HTTP/1.1 200 OK\r\nContent-Len", true},
-         {lengthReply("second")}, false, HttpError::Transport, 2, 1},
+        {"closed after reply bytes: never sent again",
+         {"HTTP/1.1 200 OK\r\nContent-Len", true},
+         {lengthReply("second")},
+         false,
+         HttpError::Transport,
+         2,
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +260,9 @@ TEST(QtHttpWire, AtMostSixConnectionsToAnOrigin) {
         client->get(server.url("/slow"), {}, [&slot](pv::net::HttpReply r) { slot = std::move(r); });
     }
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r.has_value(); }); },
+        [&] {
+            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r.has_value(); });
+        },
         5000));
     for (const auto& r : replies) {
         ASSERT_TRUE(r);

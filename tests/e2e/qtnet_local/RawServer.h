@@ -13,8 +13,8 @@
 class RawServer {
 public:
     struct Request {
-        std::string text;   // the request head as received, up to and including the blank line
-        int connection = 0; // 1 for the first connection accepted, and so on
+        std::string text;     // the request head as received, up to and including the blank line
+        int connection = 0;   // 1 for the first connection accepted, and so on
         int onConnection = 0; // 1 for a connection's first request
     };
     struct Answer {
