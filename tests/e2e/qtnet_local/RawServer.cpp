@@ -89,7 +89,8 @@ void RawServer::serve(int fd, int connection) {
             char buffer[4096];
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) {
-                if (n == 0) {
+                // An end of stream or a reset: either way the client let the connection go.
+                if (!m_stopping) {
                     ++m_closedByClient;
                 }
                 break;
