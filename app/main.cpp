@@ -26,7 +26,6 @@
 #include "platform/store/FileStore.h"
 
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWindow>
@@ -151,12 +150,11 @@ int main(int argc, char** argv) {
     }
     const pv::settings::Settings& settings = loaded.settings();
 
-    QNetworkAccessManager manager;
     pv::qt::QtHttpOptions httpOptions;
     httpOptions.caFile = settings.caFile;
     httpOptions.timeoutMs = settings.timeoutMs;
     httpOptions.maxReplyBytes = settings.maxReplyBytes;
-    pv::qt::QtHttpNetwork network(manager, httpOptions);
+    pv::qt::QtHttpNetwork network(httpOptions);
     if (!network.problem().empty()) {
         std::cerr << "pluvenar: " << network.problem() << "\n";
         return 1;

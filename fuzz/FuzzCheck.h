@@ -19,9 +19,11 @@ struct target {
 
 /// Every target, in one table.
 const std::vector<target>& targets();
-/// The targets of the service replies and of the loaders, as the table gathers them.
+/// The targets of the service replies, of the loaders and of the HTTP reply parser, as the table
+/// gathers them.
 void addServiceTargets(std::vector<target>& out);
 void addLoaderTargets(std::vector<target>& out);
+void addNetTargets(std::vector<target>& out);
 
 /// Runs the named target on one input; an unknown name stops the process.
 int runTarget(std::string_view name, const std::uint8_t* data, std::size_t size);

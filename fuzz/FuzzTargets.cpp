@@ -11,6 +11,7 @@ const std::vector<target>& targets() {
         std::vector<target> out;
         addServiceTargets(out);
         addLoaderTargets(out);
+        addNetTargets(out);
         return out;
     }();
     return all;

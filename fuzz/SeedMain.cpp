@@ -176,6 +176,16 @@ void writeCorpus(const fs::path& dir) {
         write(dir, target, "app-data", R"({"launchCount":8,"reviewLeft":false,"FeaturesDemo":true})");
     }
     write(dir, "settings", "settings", settingsFile().dump(2));
+    // Replies as servers send them; the first byte picks the limits (here the largest) and the pieces.
+    const std::string wide(1, '\x7f');
+    write(dir, "http_reply", "length", wide + "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n[]");
+    write(dir, "http_reply", "chunked",
+          wide + "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;a=b\r\n[{}]\r\n0\r\nX-T: 1\r\n\r\n");
+    write(dir, "http_reply", "interim",
+          wide + "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+    write(dir, "http_reply", "to-close", wide + "HTTP/1.0 500 Boom\r\nContent-Type: text/html\r\n\r\n<p>x</p>");
+    write(dir, "http_reply", "redirect",
+          std::string(1, '\x3e') + "HTTP/1.1 302 Found\r\nLocation: /next\r\nContent-Length: 0\r\n\r\nHTTP/1.1");
 }
 
 void writeBig(const fs::path& dir) {
@@ -196,6 +206,11 @@ void writeBig(const fs::path& dir) {
     Json settings = settingsFile();
     settings["siteName"] = std::string(bigBytes, 'P');
     write(dir, "settings", "big-settings", settings.dump());
+    // A reply of one-byte chunks in pieces of 50, under the largest limits the first byte picks.
+    std::string chunked = std::string(1, '\xf8') + "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    while (chunked.size() < bigBytes)
+        chunked += "1;x\r\nk\r\n";
+    write(dir, "http_reply", "big-chunked", chunked + "0\r\n\r\n");
 }
 
 } // namespace

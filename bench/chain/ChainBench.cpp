@@ -21,7 +21,6 @@
 #include "platform/qt/net/QtHttpClient.h"
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QTimer>
 #endif
 
@@ -107,8 +106,7 @@ int coldChain(const char* settingsPath) {
     static char name[] = "pv_bench_chain";
     static char* argv[] = {name, nullptr};
     QCoreApplication instance(argc, argv);
-    QNetworkAccessManager manager;
-    pv::qt::QtHttpNetwork network(manager, {settings.value("caFile", ""), 30000, 16 * 1024 * 1024});
+    pv::qt::QtHttpNetwork network({settings.value("caFile", ""), 30000, 16 * 1024 * 1024});
     if (!network.problem().empty()) {
         return 3;
     }
@@ -122,12 +120,11 @@ int coldChain(const char* settingsPath) {
 // each chain opens one and shakes hands, as at a launch.
 void BM_ChainAppClient(benchmark::State& state) {
     app();
-    QNetworkAccessManager manager;
-    pv::qt::QtHttpNetwork network(manager, {g_service->caFile(), 30000, 16 * 1024 * 1024});
+    pv::qt::QtHttpNetwork network({g_service->caFile(), 30000, 16 * 1024 * 1024});
     auto client = network.createClient();
     resetStats();
     for (auto _ : state) {
-        manager.clearConnectionCache();
+        network.closeIdleConnections();
         if (!runChain(*client)) {
             state.SkipWithError("a request of the chain failed");
             return;
@@ -137,14 +134,13 @@ void BM_ChainAppClient(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainAppClient)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The app's whole set-up per chain: network manager and TLS configuration (the system's roots
+// The app's whole set-up per chain: network and TLS configuration (the system's roots
 // and the CA file) made anew, as at a cold start.
 void BM_ChainAppClientWithSetup(benchmark::State& state) {
     app();
     resetStats();
     for (auto _ : state) {
-        QNetworkAccessManager manager;
-        pv::qt::QtHttpNetwork network(manager, {g_service->caFile(), 30000, 16 * 1024 * 1024});
+        pv::qt::QtHttpNetwork network({g_service->caFile(), 30000, 16 * 1024 * 1024});
         auto client = network.createClient();
         if (!runChain(*client)) {
             state.SkipWithError("a request of the chain failed");

@@ -1,18 +1,20 @@
 #include "platform/qt/net/QtHttpClient.h"
 
+#include "platform/net/HttpWords.h"
 #include "platform/net/SendableAddress.h"
+#include "platform/qt/net/HttpPool.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QSslCertificate>
+#include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace pv::qt {
@@ -28,27 +30,46 @@ HttpReply failure(HttpError why) {
     return r;
 }
 
-// Errors that Qt raises for a response that did arrive (404, 500, 401 ...). The status is not
-// ours to judge: such a reply is delivered like any other.
-bool isHttpLevelError(QNetworkReply::NetworkError e) {
-    const int code = static_cast<int>(e);
-    return (code >= 201 && code <= 299) || e == QNetworkReply::ProtocolInvalidOperationError ||
-           (code >= 401 && code <= 499);
+// Headers that frame the request or the connection are the client's own.
+bool isFramingHeader(std::string_view name) {
+    for (const char* own : {"host", "connection", "content-length", "transfer-encoding", "te", "trailer",
+                            "upgrade", "keep-alive", "proxy-connection", "expect"}) {
+        if (net::sameHttpWord(name, own)) {
+            return true;
+        }
+    }
+    return false;
 }
 
-HttpError classify(QNetworkReply::NetworkError e) {
-    switch (e) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way
-        return HttpError::Timeout;
-    case QNetworkReply::SslHandshakeFailedError:
-        return HttpError::Tls;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return HttpError::Redirect;
-    default:
-        return HttpError::Transport;
+// The caller's headers as they go out, the last of a name winning; false when one cannot be
+// sent as it is (a line break or a NUL would start a header or a request of its own).
+bool sendableHeaders(std::vector<net::Header>& headers) {
+    std::vector<net::Header> out;
+    out.reserve(headers.size());
+    for (auto& h : headers) {
+        if (h.name.empty() || isFramingHeader(h.name)) {
+            return false;
+        }
+        for (char c : h.name) {
+            if (!net::isHttpTokenChar(c)) {
+                return false;
+            }
+        }
+        for (char c : h.value) {
+            if (c == '\r' || c == '\n' || c == '\0') {
+                return false;
+            }
+        }
+        auto same = std::find_if(out.begin(), out.end(),
+                                 [&h](const net::Header& o) { return net::sameHttpWord(o.name, h.name); });
+        if (same != out.end()) {
+            same->value = std::move(h.value);
+        } else {
+            out.push_back(std::move(h));
+        }
     }
+    headers = std::move(out);
+    return true;
 }
 
 // Whether the system's roots are still looked up on demand, by their subject's hash, when a
@@ -61,20 +82,10 @@ bool keepsSystemRootsOnDemand(const QSslConfiguration& tls) {
     return !(explicitList == tls);
 }
 
-struct Request {
-    net::HttpDone done;
-    std::weak_ptr<char> alive;
-    QByteArray body;
-    qint64 limit = 0;
-    HttpError abortedFor = HttpError::None;
-    bool finished = false;
-};
-
 } // namespace
 
-QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions options)
-    : m_manager(manager)
-    , m_options(std::move(options)) {
+QtHttpNetwork::QtHttpNetwork(QtHttpOptions options)
+    : m_options(std::move(options)) {
     if (m_options.timeoutMs <= 0) {
         m_options.timeoutMs = 30000;
     }
@@ -91,6 +102,7 @@ QtHttpNetwork::QtHttpNetwork(QNetworkAccessManager& manager, QtHttpOptions optio
             m_problem = "CA file holds no PEM certificate: " + m_options.caFile;
         }
     }
+    m_pool = std::make_unique<detail::HttpPool>(*this);
 }
 
 const QSslConfiguration& QtHttpNetwork::tls() const {
@@ -132,6 +144,14 @@ std::unique_ptr<net::HttpClient> QtHttpNetwork::createClient() {
     return std::make_unique<QtHttpClient>(*this);
 }
 
+void QtHttpNetwork::closeIdleConnections() {
+    m_pool->closeIdle();
+}
+
+int QtHttpNetwork::connectionCount() const {
+    return m_pool->connectionCount();
+}
+
 QtHttpClient::QtHttpClient(const QtHttpNetwork& network)
     : m_network(network)
     , m_context(std::make_unique<QObject>()) {}
@@ -144,97 +164,16 @@ void QtHttpClient::get(const std::string& url, std::vector<net::Header> headers,
     }
     // The phone's own address rule first: Qt's strict parser would take a "#" in the query as a
     // fragment and send the address cut short.
-    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     const QString scheme = address.scheme();
     if (!net::isSendableAddress(url) || !address.isValid() || address.host().isEmpty() ||
-        (scheme != "https" && scheme != "http")) {
+        (scheme != "https" && scheme != "http") || !sendableHeaders(headers)) {
         // Never inside get(): the caller may not be ready for its outcome yet.
         QTimer::singleShot(0, m_context.get(),
                            [done = std::move(done)] { done(failure(HttpError::Transport)); });
         return;
     }
-
-    const QtHttpOptions& options = m_network.options();
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(options.timeoutMs);
-    if (scheme == "https") {
-        request.setSslConfiguration(m_network.tls());
-    }
-    for (const auto& h : headers) {
-        request.setRawHeader(QByteArray::fromStdString(h.name), QByteArray::fromStdString(h.value));
-    }
-
-    auto state = std::make_shared<Request>();
-    state->done = std::move(done);
-    state->alive = m_alive;
-    state->limit = options.maxReplyBytes;
-
-    QNetworkReply* reply = m_network.manager().get(request);
-    auto deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-
-    const auto abortFor = [state, reply](HttpError why) {
-        if (state->finished || state->abortedFor != HttpError::None) {
-            return;
-        }
-        state->abortedFor = why;
-        reply->abort();
-    };
-    const auto take = [state, reply, abortFor] {
-        if (state->finished || state->abortedFor != HttpError::None) {
-            return;
-        }
-        state->body += reply->readAll();
-        if (state->body.size() > state->limit) {
-            state->body.clear();
-            abortFor(HttpError::TooLarge);
-        }
-    };
-    const auto finish = [state, reply, take, deadline] {
-        if (state->finished) {
-            return;
-        }
-        take();
-        state->finished = true;
-        deadline->stop();
-        HttpReply out;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (state->abortedFor != HttpError::None) {
-            out = failure(state->abortedFor);
-        } else if (error != QNetworkReply::NoError && !(status.isValid() && isHttpLevelError(error))) {
-            out = failure(classify(error));
-        } else {
-            out.ok = true;
-            out.status = status.toInt();
-            out.body = state->body.toStdString();
-        }
-        state->body.clear();
-        reply->deleteLater();
-        net::HttpDone done = std::move(state->done);
-        if (state->alive.lock() && done) {
-            done(std::move(out));
-        }
-    };
-
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, state, abortFor] {
-        // A declared length over the limit fails at once instead of after the download.
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > state->limit) {
-            abortFor(HttpError::TooLarge);
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
-    QObject::connect(reply, &QNetworkReply::finished, reply, finish);
-    QObject::connect(deadline, &QTimer::timeout, reply, [abortFor] { abortFor(HttpError::Timeout); });
-    deadline->start(options.timeoutMs);
-
-    if (reply->isFinished()) {
-        // Finished before anyone listened: deliver from the event loop.
-        QTimer::singleShot(0, reply, finish);
-    }
+    m_network.pool().get(std::move(address), std::move(headers), std::move(done), m_alive);
 }
 
 } // namespace pv::qt

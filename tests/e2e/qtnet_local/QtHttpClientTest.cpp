@@ -4,7 +4,6 @@
 #include "platform/qt/net/QtHttpClient.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -118,7 +117,6 @@ protected:
     std::atomic<int> m_queryHits{0};
     LocalServer other;
     LocalServer main;
-    QNetworkAccessManager manager;
 };
 
 struct Case {
@@ -164,7 +162,7 @@ TEST_F(QtHttpClientTest, OutcomesAreDeliveredOnceAndClassified) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QtHttpNetwork net(manager, QtHttpOptions{"", c.timeoutMs, c.limit});
+        QtHttpNetwork net(QtHttpOptions{"", c.timeoutMs, c.limit});
         ASSERT_TRUE(net.problem().empty());
         auto client = net.createClient();
         const std::string url = c.path.find("://") != std::string::npos ? c.path : main.url(c.path);
@@ -189,7 +187,7 @@ TEST_F(QtHttpClientTest, OutcomesAreDeliveredOnceAndClassified) {
 }
 
 TEST_F(QtHttpClientTest, AnAddressThePhoneRefusesFailsOnceWithoutReachingTheServer) {
-    QtHttpNetwork net(manager, QtHttpOptions{"", 5000, 1 << 20});
+    QtHttpNetwork net(QtHttpOptions{"", 5000, 1 << 20});
     auto client = net.createClient();
     for (const std::string query :
          {"?keywords=9mm FMJ", "?descr=\"fmj\"", "?a=1#top", "?lot=100%", "?a=%zz", "?a=%2", "?#"}) {
@@ -210,7 +208,7 @@ TEST_F(QtHttpClientTest, AnAddressThePhoneRefusesFailsOnceWithoutReachingTheServ
 }
 
 TEST_F(QtHttpClientTest, SendsTheHeadersItIsGivenAndNoOthersOfThatName) {
-    QtHttpNetwork net(manager, {});
+    QtHttpNetwork net(QtHttpOptions{});
     auto client = net.createClient();
     const auto withKey = fetch(*client, main.url("/echo-key"), {{"X-key", "Ab3dEf6hIj9kLm2oPq5sTu8wXy1z"}});
     EXPECT_EQ(withKey->reply.body, "1:Ab3dEf6hIj9kLm2oPq5sTu8wXy1z");
@@ -219,7 +217,7 @@ TEST_F(QtHttpClientTest, SendsTheHeadersItIsGivenAndNoOthersOfThatName) {
 }
 
 TEST_F(QtHttpClientTest, ClientsOfOneNetworkReuseTheConnection) {
-    QtHttpNetwork net(manager, {});
+    QtHttpNetwork net(QtHttpOptions{});
     auto a = net.createClient();
     auto b = net.createClient();
     const auto first = fetch(*a, main.url("/port"));
@@ -229,7 +227,7 @@ TEST_F(QtHttpClientTest, ClientsOfOneNetworkReuseTheConnection) {
 }
 
 TEST_F(QtHttpClientTest, DestroyedClientDropsItsOutcome) {
-    QtHttpNetwork net(manager, QtHttpOptions{"", 5000, 1 << 20});
+    QtHttpNetwork net(QtHttpOptions{"", 5000, 1 << 20});
     auto heard = std::make_shared<int>(0);
     {
         auto client = net.createClient();
@@ -245,7 +243,7 @@ TEST_F(QtHttpClientTest, DestroyedClientDropsItsOutcome) {
 }
 
 TEST_F(QtHttpClientTest, ManyRequestsAtOnceEachGetTheirOwnOutcome) {
-    QtHttpNetwork net(manager, {});
+    QtHttpNetwork net(QtHttpOptions{});
     auto client = net.createClient();
     std::vector<std::shared_ptr<Heard>> all;
     for (int i = 0; i < 12; ++i) {
@@ -276,7 +274,7 @@ TEST_F(QtHttpClientTest, ManyRequestsAtOnceEachGetTheirOwnOutcome) {
 }
 
 TEST_F(QtHttpClientTest, PageViewsReachTheCollectorWithoutTheAccessKey) {
-    QtHttpNetwork net(manager, {});
+    QtHttpNetwork net(QtHttpOptions{});
     pv::device::HttpPageTracker tracker("UA-1234567-1", main.url("/collect"), net.createClient());
     tracker.trackPageview("/AppLaunch");
     tracker.trackPageview("/");

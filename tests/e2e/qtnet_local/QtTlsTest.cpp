@@ -2,7 +2,6 @@
 
 #include "platform/qt/net/QtHttpClient.h"
 
-#include <QNetworkAccessManager>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -104,9 +103,7 @@ TEST_F(QtTlsTest, PeerIsTrustedOnlyThroughTheCaFileAndOnlyForItsName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // A manager per case: it keeps connections by host and port, whatever their TLS settings.
-        QNetworkAccessManager manager;
-        QtHttpNetwork net(manager, QtHttpOptions{c.caFile[0] ? path(c.caFile) : "", 5000, 1 << 20});
+        QtHttpNetwork net(QtHttpOptions{c.caFile[0] ? path(c.caFile) : "", 5000, 1 << 20});
         ASSERT_TRUE(net.problem().empty()) << net.problem();
         auto client = net.createClient();
         const auto heard = fetch(*client, c.server->url("/hello"), {{"X-key", "secret"}});
@@ -122,9 +119,8 @@ TEST_F(QtTlsTest, PeerIsTrustedOnlyThroughTheCaFileAndOnlyForItsName) {
 }
 
 TEST_F(QtTlsTest, CaFileIsAddedToTheSystemRootsNotInPlaceOfThem) {
-    QNetworkAccessManager manager;
-    QtHttpNetwork plain(manager, {});
-    QtHttpNetwork net(manager, QtHttpOptions{path("ca.pem"), 5000, 1 << 20});
+    QtHttpNetwork plain(QtHttpOptions{});
+    QtHttpNetwork net(QtHttpOptions{path("ca.pem"), 5000, 1 << 20});
     ASSERT_TRUE(net.problem().empty()) << net.problem();
     const QList<QSslCertificate> ours = QSslCertificate::fromPath(QString::fromStdString(path("ca.pem")));
     ASSERT_EQ(ours.size(), 1);
@@ -148,8 +144,7 @@ TEST_F(QtTlsTest, CaFileIsAddedToTheSystemRootsNotInPlaceOfThem) {
 TEST_F(QtTlsTest, UnusableCaFileIsReported) {
     for (const std::string& file : {path("missing.pem"), path("not.pem")}) {
         SCOPED_TRACE(file);
-        QNetworkAccessManager manager;
-        QtHttpNetwork net(manager, QtHttpOptions{file, 5000, 1 << 20});
+        QtHttpNetwork net(QtHttpOptions{file, 5000, 1 << 20});
         EXPECT_FALSE(net.problem().empty());
     }
 }
@@ -158,8 +153,7 @@ TEST_F(QtTlsTest, UnusableCaFileIsReported) {
 // TLS settings are first made is reported then, and its authority is trusted nowhere.
 TEST_F(QtTlsTest, UnreadableCertificateInTheCaFileFailsItsPeers) {
     auto good = serve("srv.pem", "srv.key");
-    QNetworkAccessManager manager;
-    QtHttpNetwork net(manager, QtHttpOptions{path("broken.pem"), 5000, 1 << 20});
+    QtHttpNetwork net(QtHttpOptions{path("broken.pem"), 5000, 1 << 20});
     auto client = net.createClient();
     const auto heard = fetch(*client, good->url("/hello"), {{"X-key", "secret"}});
     EXPECT_FALSE(heard->reply.ok);

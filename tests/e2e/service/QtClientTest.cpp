@@ -1,18 +1,19 @@
-// The app's own HTTP client (Qt network stack) against the real service over HTTPS.
+// The app's own HTTP client (on Qt's sockets) against the real service over HTTPS.
 #include "ServiceProcess.h"
 
 #include "platform/qt/net/QtHttpClient.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace pv::service::testing {
 namespace {
@@ -58,7 +59,7 @@ protected:
         ASSERT_TRUE(s_service->running()) << s_service->error();
         ASSERT_TRUE(s_service->control("/control/reset").value("ok", false));
         m_network = std::make_unique<qt::QtHttpNetwork>(
-            m_manager, qt::QtHttpOptions{s_service->caFile(), 30000, 16 * 1024 * 1024});
+            qt::QtHttpOptions{s_service->caFile(), 30000, 16 * 1024 * 1024});
         ASSERT_EQ(m_network->problem(), "");
         m_client = m_network->createClient();
     }
@@ -84,7 +85,6 @@ protected:
     }
 
     static ServiceProcess* s_service;
-    QNetworkAccessManager m_manager;
     std::unique_ptr<qt::QtHttpNetwork> m_network;
     std::unique_ptr<net::HttpClient> m_client;
 };
@@ -117,8 +117,7 @@ TEST_F(ServiceQtClient, WrongKeyIsAReplyWithAnError) {
 TEST_F(ServiceQtClient, AnotherAuthorityFails) {
     ServiceProcess other;
     ASSERT_TRUE(other.running()) << other.error();
-    QNetworkAccessManager manager;
-    qt::QtHttpNetwork network(manager, {other.caFile(), 30000, 16 * 1024 * 1024});
+    qt::QtHttpNetwork network({other.caFile(), 30000, 16 * 1024 * 1024});
     auto client = network.createClient();
     const auto reply = fetch(*client, service().apiUrl("list_mfg_ids=1"), keyed());
     ASSERT_TRUE(reply);
@@ -219,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServiceQtClient, DelayPastTheTimeOutIsATimeout) {
     ASSERT_TRUE(
         service().control("/control/fault?family=list_mfg_ids&mode=delay&arg=3000").value("ok", false));
-    QNetworkAccessManager manager;
-    qt::QtHttpNetwork network(manager, {service().caFile(), 400, 16 * 1024 * 1024});
+    qt::QtHttpNetwork network({service().caFile(), 400, 16 * 1024 * 1024});
     auto client = network.createClient();
     const auto started = std::chrono::steady_clock::now();
     const auto reply = fetch(*client, service().apiUrl("list_mfg_ids=1"), keyed());
@@ -241,7 +239,7 @@ TEST_F(ServiceQtClient, RecoversAfterACountedFault) {
     EXPECT_EQ(second->status, 200);
 }
 
-// Qt sends a GET again when its connection closes before any reply byte, so one closed
+// The client sends a GET again when its connection closes before any reply byte, so one closed
 // connection goes unseen by the app (the service sees the request twice); a lasting close is a
 // failure (the fault table above).
 TEST_F(ServiceQtClient, OneClosedConnectionIsResentByTheClient) {
@@ -264,6 +262,55 @@ TEST_F(ServiceQtClient, OneConnectionForFourteenRequests) {
     const auto stats = service().control("/control/stats");
     EXPECT_EQ(stats["apiRequests"], 14);
     EXPECT_EQ(stats["connections"], 1);
+}
+
+// Ten requests at once: six connections, the other four wait for one of them; ten more after
+// them open none.
+TEST_F(ServiceQtClient, TenAtOnceShareSixConnections) {
+    ASSERT_TRUE(
+        service().control("/control/fault?family=list_mfg_ids&mode=delay&arg=200").value("ok", false));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::optional<net::HttpReply>> replies(10);
+        for (auto& slot : replies) {
+            m_client->get(service().apiUrl("list_mfg_ids=1"), keyed(),
+                          [&slot](net::HttpReply r) { slot = std::move(r); });
+        }
+        const auto allIn = [&] {
+            return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r.has_value(); });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!allIn() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (const auto& r : replies) {
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(r->ok);
+            EXPECT_EQ(r->status, 200);
+        }
+    }
+    const auto stats = service().control("/control/stats");
+    EXPECT_EQ(stats["apiRequests"], 20);
+    EXPECT_EQ(stats["connections"], 6);
+    EXPECT_EQ(m_network->connectionCount(), 6);
+}
+
+// The service lets an idle connection go after two seconds; the next request still arrives, on a
+// new connection.
+TEST_F(ServiceQtClient, AConnectionTheServiceLetGoIsNotReused) {
+    const auto first = get("list_mfg_ids=1");
+    ASSERT_TRUE(first && first->ok);
+    QEventLoop pause;
+    QTimer::singleShot(2600, &pause, &QEventLoop::quit);
+    pause.exec();
+    const auto second = get("list_mfg_ids=1");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->ok) << static_cast<int>(second->error);
+    EXPECT_EQ(second->status, 200);
+    const auto stats = service().control("/control/stats");
+    EXPECT_EQ(stats["apiRequests"], 2);
+    EXPECT_EQ(stats["connections"], 2);
 }
 
 TEST_F(ServiceQtClient, BannerImageOverPlainHttp) {

@@ -25,7 +25,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +40,7 @@ struct QtApp {
         : settings(s)
         , assets(pv::AssetLibrary::loadFolder(app::defaultAssetsFolder()))
         , rt(backend, assets)
-        , network(manager, options(s))
+        , network(options(s))
         , services{s, network, stores, links, control, random, pv::device::headlessFacts(), {}} {
         services.makeTracker = [](const std::string& account) {
             return std::make_unique<pv::device::RecordingTracker>(account);
@@ -80,7 +79,6 @@ struct QtApp {
     pv::AssetLibrary assets;
     pv::qt::QtDisplayBackend backend;
     pv::Runtime rt;
-    QNetworkAccessManager manager;
     pv::qt::QtHttpNetwork network;
     pv::store::MemoryStoreProvider stores;
     pv::device::RecordingLinkOpener links;
