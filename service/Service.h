@@ -19,6 +19,7 @@ struct ServiceOptions {
     std::string settingsOut; // where the app's settings file goes, beside state/settings.json
     std::vector<FaultRule> faults;
     std::uint64_t seed = kDefaultSeed;
+    bool exitWithParent = false; // end once the process that started it has gone
 };
 
 // Reads the command line. Sets help when --help was asked for; returns false with error otherwise.

@@ -33,6 +33,7 @@ std::string serviceUsage() {
            "                       invalid large:MB error; all=badcert (a certificate that\n"
            "                       no authority of the app issued)\n"
            "  --seed N             seed of the fixture data\n"
+           "  --exit-with-parent   end when the process that started it ends (test harnesses)\n"
            "  --help               this text\n";
 }
 
@@ -74,6 +75,8 @@ bool parseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
                 error = "bad port '" + v + "'";
                 return false;
             }
+        } else if (name == "--exit-with-parent") {
+            options.exitWithParent = true;
         } else if (name == "--state") {
             if (!next(options.stateDir)) {
                 return false;

@@ -1,9 +1,12 @@
 // pluvenar-service: the stand-in web service the app runs and is tested against.
 #include "service/Service.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <thread>
+#include <unistd.h>
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -35,6 +38,16 @@ int main(int argc, char** argv) {
     }
     std::printf("%s\n", service.endpoint().dump().c_str());
     std::fflush(stdout);
+
+    if (options.exitWithParent) {
+        // A harness killed by a time-out leaves no service behind: once the parent is gone the
+        // service stops as if told to.
+        std::thread([parent = ::getppid()] {
+            while (::getppid() == parent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+    }
 
     int received = 0;
     sigwait(&stopSignals, &received);

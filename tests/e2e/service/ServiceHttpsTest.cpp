@@ -4,14 +4,17 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace pv::service::testing {
@@ -478,4 +481,49 @@ TEST(ServiceProcessLife, EndsCleanlyOnSigterm) {
 }
 
 } // namespace
+
+// A service started for a harness that is then killed (a test past its time-out) does not stay
+// behind: with --exit-with-parent it ends once its parent has gone; without, it would not.
+static bool gone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z');
+}
+
+static pid_t orphanedService(bool exitWithParent, const std::string& stateDir) {
+    // A shell starts the service in the background, says its pid and ends a moment later.
+    std::string script = "\"$0\" --port 0 --http-port 0 --state \"$1\" " +
+                         std::string(exitWithParent ? "--exit-with-parent " : "") +
+                         ">/dev/null 2>&1 & echo $!; sleep 0.5";
+    PipedChild sh = spawnPiped({"/bin/sh", "-c", script, PV_SERVICE_EXECUTABLE, stateDir});
+    if (sh.pid < 0)
+        return -1;
+    std::string out;
+    char buf[64];
+    for (ssize_t n; (n = ::read(sh.out, buf, sizeof buf)) > 0;)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(sh.out);
+    int status = 0;
+    ::waitpid(sh.pid, &status, 0);
+    return static_cast<pid_t>(std::atol(out.c_str()));
+}
+
+TEST(ServiceLifetime, EndsOnceItsParentHasGoneWhenAsked) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("pv-orphan-" + std::to_string(::getpid()));
+    const pid_t asked = orphanedService(true, dir + "/a");
+    const pid_t plain = orphanedService(false, dir + "/b");
+    ASSERT_GT(asked, 0);
+    ASSERT_GT(plain, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gone(asked) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(gone(asked)) << "the service asked to end with its parent is still running";
+    EXPECT_FALSE(gone(plain)) << "the other one runs on";
+    ::kill(plain, SIGTERM);
+    if (!gone(asked))
+        ::kill(asked, SIGKILL);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace pv::service::testing

@@ -103,7 +103,7 @@ ServiceProcess::ServiceProcess(std::vector<std::string> extraArgs) {
 
     std::vector<std::string> args = {
         PV_SERVICE_EXECUTABLE, "--port",         "0",           "--http-port", "0", "--state",
-        m_stateDir + "/state", "--settings-out", m_settingsFile};
+        m_stateDir + "/state", "--settings-out", m_settingsFile, "--exit-with-parent"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     const PipedChild child = spawnPiped(std::move(args));
     if (child.pid < 0) {
