@@ -4,15 +4,18 @@
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/display/Backdrop.h"
 #include "platform/qt/display/QtDisplayBackend.h"
 #include "platform/qt/display/QtText.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -347,6 +350,7 @@ public:
     /// Paints nothing under what is known to be covered: leaves and parts of pictures hidden
     /// by opaque art above them are skipped.
     void setSkipHidden(bool skip) { m_skipHidden = skip; }
+    void setKeepLayers(bool keep) { m_keepLayers = keep; }
 
     /// The window's ground where the stage leaves it uncovered, then the stage.
     void frame(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
@@ -361,6 +365,68 @@ public:
         object(stage, toDevice, 1.0);
     }
 
+    /// The frame over the kept picture of what lies before the part that moves, when the tree
+    /// lets it be used or kept now. False when the frame is to be painted whole.
+    bool frameOverBackdrop(const Stage& stage, const QTransform& toDevice, Backdrop& backdrop,
+                           const std::optional<BackdropKey>& key) {
+        backdrop.look(stage);
+        if (!key) {
+            backdrop.release();
+            return false;
+        }
+        if (const QImage* kept = backdrop.kept(stage, *key)) {
+            parts(backdrop.afterKept(stage, toDevice), kept);
+            return true;
+        }
+        std::vector<PaintPart> before, after;
+        if (!backdrop.worthKeeping() || !backdrop.split(stage, toDevice, before, after))
+            return false;
+        QImage image = backdropOf(before, *key);
+        if (image.isNull())
+            return false;
+        backdrop.keep(std::move(image), stage, *key);
+        const QImage* kept = backdrop.kept(stage, *key);
+        if (!kept)
+            return false;
+        parts(after, kept);
+        return true;
+    }
+
+    /// Paints `list` in order, each part leaving out what the opaque art of the parts after it
+    /// covers. `under`, a picture of the whole device, is copied first where none of them covers it.
+    void parts(const std::vector<PaintPart>& list, const QImage* under) {
+        const QRect area = areaPixels();
+        const QRegion saved = m_covered;
+        std::vector<QRegion> above(list.size());
+        QRegion covered = m_covered;
+        size_t first = 0;
+        bool underHidden = false;
+        for (size_t k = list.size(); k-- > 0;) {
+            above[k] = covered;
+            if (!m_skipHidden)
+                continue;
+            const QRegion opaque = m_opaque.of(*list[k].obj, list[k].parentToDevice, list[k].alpha);
+            if (opaque.isEmpty())
+                continue;
+            covered += opaque;
+            if (holds(covered, area)) {
+                first = k;
+                underHidden = true;
+                m_stats.culled += static_cast<int>(k);
+                break;
+            }
+        }
+        if (under && !underHidden) {
+            m_covered = covered;
+            copyWhole(*under);
+        }
+        for (size_t k = first; k < list.size(); ++k) {
+            m_covered = above[k];
+            object(*list[k].obj, list[k].parentToDevice, list[k].alpha);
+        }
+        m_covered = saved;
+    }
+
     void object(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) {
         if (!obj.visible() || obj.isMask())
             return;
@@ -371,7 +437,7 @@ public:
         const DisplayObject* mask = obj.mask();
         // The layers right on the stage are kept as images once they stand still, so a picker or
         // a dialog moving over the home screen does not draw the home screen again each frame.
-        const bool settledLayer = m_drawings && !obj.cacheAsBitmap() && obj.parent() &&
+        const bool settledLayer = m_drawings && m_keepLayers && !obj.cacheAsBitmap() && obj.parent() &&
                                   obj.parent()->kind() == DisplayObject::Kind::Stage &&
                                   dynamic_cast<const Container*>(&obj) && m_drawings->settled(obj);
         if (!mask && m_drawings && obj.cacheAsBitmap() && cached(obj, t, a))
@@ -894,6 +960,47 @@ private:
         return true;
     }
 
+    /// The ground and `before` painted into a new picture of the device, as this frame would
+    /// paint them.
+    QImage backdropOf(const std::vector<PaintPart>& before, const BackdropKey& key) {
+        QImage image(key.size, key.format);
+        if (image.isNull())
+            return image;
+        image.setDevicePixelRatio(key.dpr);
+        image.fill(QColor::fromRgba(key.ground));
+        QPainter q(&image);
+        prepare(q);
+        TreePainter inner(q, m_backend, m_topToDevice, m_area);
+        inner.setSkipHidden(m_skipHidden);
+        inner.setKeepLayers(m_keepLayers);
+        inner.parts(before, nullptr);
+        q.end();
+        m_stats.painted += inner.stats().painted;
+        m_stats.culled += inner.stats().culled;
+        image.setDevicePixelRatio(1); // copied pixel for pixel
+        return image;
+    }
+
+    /// Copies a picture of the whole device where nothing above covers it, its pixels as they are.
+    void copyWhole(const QImage& image) {
+        QRegion shown(areaPixels() & image.rect());
+        if (!m_covered.isEmpty())
+            shown -= m_covered;
+        if (shown.isEmpty()) {
+            ++m_stats.culled;
+            return;
+        }
+        m_p.save();
+        toPixels();
+        m_p.setOpacity(1);
+        m_p.setCompositionMode(QPainter::CompositionMode_Source);
+        m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        for (const QRect& r : shown)
+            m_p.drawImage(r.topLeft(), image, r);
+        m_p.restore();
+        ++m_stats.painted;
+    }
+
     /// `obj`'s content drawn through `toImage` into a new transparent image.
     QImage drawInto(const DisplayObject& obj, const QTransform& toImage, QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -951,6 +1058,7 @@ private:
     OpaqueFinder m_opaque;
     bool m_fresh;
     bool m_skipHidden = true;
+    bool m_keepLayers = true;
     QRegion m_covered; // device pixels that opaque art over the object being painted hides
     QRegion m_drawn;   // in a fresh target, where something has been drawn
     PaintStats m_stats;
@@ -997,6 +1105,7 @@ PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransf
     QtDisplayBackend* backend = qtBackendOf(root);
     TreePainter tree(painter, backend, topToDeviceOf(root, deviceTransform), area);
     tree.setSkipHidden(options.skipHidden);
+    tree.setKeepLayers(options.keepLayers);
     tree.object(root, deviceTransform, 1.0);
     painter.restore();
     if (backend)
@@ -1026,6 +1135,26 @@ QTransform stageTransform(const Stage& stage, QSizeF size) {
     return QTransform::fromScale(size.width() / stage.stageWidth(), size.height() / stage.stageHeight());
 }
 
+namespace {
+
+/// What a frame over a kept backdrop is painted on, when it can be: the whole of an image device,
+/// over an opaque ground (a kept picture then stands for every pixel it holds).
+std::optional<BackdropKey> backdropKey(QPainter& painter, const QRectF& area, const QTransform& toDevice,
+                                       QColor background, const QtDisplayBackend& backend) {
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
+    if (!device || device->devType() != QInternal::Image || background.alpha() != 255)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    const double dpr = painter.device()->devicePixelRatio();
+    const QRect areaPixels = touchedPixels(QRectF(area.topLeft() * dpr, area.size() * dpr));
+    if (areaPixels != image->rect())
+        return std::nullopt;
+    return BackdropKey{image->size(), image->format(), dpr, toDevice, backend.deviceScaleX(), backend.deviceScaleY(),
+                       background.rgba()};
+}
+
+} // namespace
+
 PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor background,
                       PaintOptions options) {
     painter.save();
@@ -1035,7 +1164,13 @@ PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor
     QtDisplayBackend* backend = qtBackendOf(stage);
     TreePainter tree(painter, backend, topToDeviceOf(stage, toDevice), area);
     tree.setSkipHidden(options.skipHidden);
-    tree.frame(stage, toDevice, background);
+    tree.setKeepLayers(options.keepLayers);
+    const bool overBackdrop =
+        backend && options.keepBackdrop && options.skipHidden &&
+        tree.frameOverBackdrop(stage, toDevice, backend->backdrop(),
+                               backdropKey(painter, area, toDevice, background, *backend));
+    if (!overBackdrop)
+        tree.frame(stage, toDevice, background);
     painter.restore();
     if (backend)
         backend->paintEnded();

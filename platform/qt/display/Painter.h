@@ -20,6 +20,12 @@ struct PaintStats {
 struct PaintOptions {
     /// Leaves out what opaque art above hides (false: every object is painted, as a reference).
     bool skipHidden = true;
+    /// Lets a frame copy the kept picture of what lies under and before a part of the stage that
+    /// only moves, instead of painting it again (false: painted whole, as a reference).
+    bool keepBackdrop = true;
+    /// Keeps the layers right on the stage that stand still as images (false: each is drawn every
+    /// time, so a frame does not hang on the frames before it).
+    bool keepLayers = true;
 };
 
 /// Paints `root` and its visible children: `deviceTransform` maps the root's parent space to the

@@ -1,0 +1,195 @@
+#include "platform/qt/display/Backdrop.h"
+
+#include "platform/qt/display/Painter.h"
+
+namespace pv::qt {
+
+namespace {
+
+bool sameOwner(const std::weak_ptr<const bool>& a, const std::weak_ptr<const bool>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+bool sameMatrix(const Matrix& m, const Matrix& n) {
+    return m.a == n.a && m.b == n.b && m.c == n.c && m.d == n.d && m.tx == n.tx && m.ty == n.ty;
+}
+
+/// A container that the painter draws child by child, in place: what is painted before and after
+/// a child of it may then be painted apart.
+const Container* plainContainer(const DisplayObject& obj) {
+    if (obj.kind() == DisplayObject::Kind::Stage || !obj.visible() || obj.alpha() <= 0 || obj.isMask() ||
+        obj.mask() || obj.cacheAsBitmap())
+        return nullptr;
+    return dynamic_cast<const Container*>(&obj);
+}
+
+std::vector<Look> looksOf(const Container& node) {
+    std::vector<Look> looks;
+    looks.reserve(static_cast<size_t>(node.numChildren()));
+    for (int i = 0; i < node.numChildren(); ++i)
+        looks.push_back(Look::of(*node.getChildAt(i)));
+    return looks;
+}
+
+} // namespace
+
+Placement Placement::of(const DisplayObject& obj) {
+    Placement p;
+    p.obj = &obj;
+    p.life = obj.lifeToken();
+    p.local = obj.localMatrix();
+    p.alpha = obj.alpha();
+    p.visible = obj.visible();
+    p.cached = obj.cacheAsBitmap();
+    p.isMask = obj.isMask();
+    p.mask = obj.mask();
+    if (p.mask) {
+        p.maskRevision = p.mask->contentRevision();
+        p.maskMatrix = p.mask->concatenatedMatrix();
+    }
+    return p;
+}
+
+bool Placement::sameAs(const Placement& o) const {
+    return obj == o.obj && !life.expired() && sameOwner(life, o.life) && sameMatrix(local, o.local) &&
+           alpha == o.alpha && visible == o.visible && cached == o.cached && isMask == o.isMask &&
+           mask == o.mask && maskRevision == o.maskRevision && sameMatrix(maskMatrix, o.maskMatrix);
+}
+
+void Backdrop::look(const Stage& stage) {
+    // Only the objects on the way down are watched, so the next frame compares with this one.
+    std::unordered_map<const DisplayObject*, Watch> next;
+    m_lastMover = std::move(m_mover);
+    m_mover.clear();
+    const Container* node = &stage;
+    while (node) {
+        Watch& watch = next[node];
+        watch = {node->lifeToken(), looksOf(*node)};
+        auto it = m_watch.find(node);
+        if (it == m_watch.end() || it->second.life.expired() || !sameOwner(it->second.life, watch.life))
+            break;
+        const std::vector<Look>& was = it->second.children;
+        const std::vector<Look>& now = watch.children;
+        size_t i = 0;
+        while (i < was.size() && i < now.size() && now[i].sameAs(was[i]))
+            ++i;
+        if (i == now.size())
+            break; // nothing here drew differently, or only children at the end went
+        const Placement& child = now[i].placement;
+        m_mover.push_back({child.obj, child.life, static_cast<int>(i)});
+        if (i >= was.size() || !child.sameAs(was[i].placement))
+            break; // moved, turned, shown, hidden or new: the whole child is the mover
+        node = plainContainer(*child.obj);
+    }
+    m_watch = std::move(next);
+
+    bool same = !m_mover.empty() && m_mover.size() == m_lastMover.size();
+    for (size_t k = 0; same && k < m_mover.size(); ++k)
+        same = m_mover[k].obj == m_lastMover[k].obj && m_mover[k].index == m_lastMover[k].index &&
+               sameOwner(m_mover[k].life, m_lastMover[k].life);
+    m_sameMover = same ? m_sameMover + 1 : (m_mover.empty() ? 0 : 1);
+}
+
+bool Backdrop::worthKeeping() const {
+    return m_sameMover >= 2 && alive(m_mover);
+}
+
+bool Backdrop::alive(const std::vector<Step>& path) {
+    for (const Step& s : path)
+        if (s.life.expired())
+            return false;
+    return !path.empty();
+}
+
+bool Backdrop::splitAlong(const std::vector<Step>& path, const Stage& stage, const QTransform& stageToDevice,
+                          std::vector<PaintPart>* before, std::vector<PaintPart>* after) const {
+    if (!alive(path) || !stage.visible() || stage.alpha() <= 0)
+        return false;
+    struct Level {
+        const Container* node;
+        QTransform t;
+        double a;
+        int index;
+    };
+    std::vector<Level> levels;
+    const Container* node = &stage;
+    QTransform t = toQTransform(stage.localMatrix()) * stageToDevice;
+    double a = stage.alpha();
+    for (size_t k = 0; k < path.size(); ++k) {
+        const Step& step = path[k];
+        if (step.index >= node->numChildren() || node->getChildAt(step.index) != step.obj)
+            return false;
+        levels.push_back({node, t, a, step.index});
+        if (k + 1 == path.size())
+            break;
+        node = plainContainer(*step.obj);
+        if (!node)
+            return false;
+        t = toQTransform(node->localMatrix()) * t;
+        a *= node->alpha();
+    }
+    if (before) {
+        before->clear();
+        for (const Level& l : levels)
+            for (int i = 0; i < l.index; ++i)
+                before->push_back({l.node->getChildAt(i), l.t, l.a});
+    }
+    if (after) {
+        after->clear();
+        for (size_t k = levels.size(); k-- > 0;) {
+            const Level& l = levels[k];
+            for (int i = k + 1 == levels.size() ? l.index : l.index + 1; i < l.node->numChildren(); ++i)
+                after->push_back({l.node->getChildAt(i), l.t, l.a});
+        }
+    }
+    return true;
+}
+
+bool Backdrop::split(const Stage& stage, const QTransform& stageToDevice, std::vector<PaintPart>& before,
+                     std::vector<PaintPart>& after) const {
+    return splitAlong(m_mover, stage, stageToDevice, &before, &after) && !before.empty();
+}
+
+std::vector<PaintPart> Backdrop::afterKept(const Stage& stage, const QTransform& stageToDevice) const {
+    std::vector<PaintPart> after;
+    if (m_kept)
+        splitAlong(m_kept->path, stage, stageToDevice, nullptr, &after);
+    return after;
+}
+
+const QImage* Backdrop::kept(const Stage& stage, const BackdropKey& key) {
+    if (!m_kept)
+        return nullptr;
+    bool valid = m_kept->key == key;
+    std::vector<PaintPart> before;
+    valid = valid && splitAlong(m_kept->path, stage, QTransform(), &before, nullptr) &&
+            before.size() == m_kept->before.size();
+    // The objects on the way down stand as they did; the mover itself may go anywhere.
+    for (size_t k = 0; valid && k + 1 < m_kept->path.size(); ++k)
+        valid = Placement::of(*m_kept->path[k].obj).sameAs(m_kept->pathPlacements[k]);
+    for (size_t k = 0; valid && k < before.size(); ++k)
+        valid = Look::of(*before[k].obj).sameAs(m_kept->before[k]);
+    if (!valid) {
+        m_kept.reset();
+        return nullptr;
+    }
+    return &m_kept->image;
+}
+
+void Backdrop::keep(QImage image, const Stage& stage, const BackdropKey& key) {
+    std::vector<PaintPart> before;
+    if (!splitAlong(m_mover, stage, QTransform(), &before, nullptr))
+        return;
+    Kept k{std::move(image), key, m_mover, {}, {}};
+    for (size_t i = 0; i + 1 < m_mover.size(); ++i)
+        k.pathPlacements.push_back(Placement::of(*m_mover[i].obj));
+    for (const PaintPart& part : before)
+        k.before.push_back(Look::of(*part.obj));
+    m_kept = std::move(k);
+}
+
+std::size_t Backdrop::bytes() const {
+    return m_kept ? static_cast<std::size_t>(m_kept->image.sizeInBytes()) : 0;
+}
+
+} // namespace pv::qt

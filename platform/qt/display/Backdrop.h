@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/display/DisplayObject.h"
+#include "platform/display/Stage.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QTransform>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace pv::qt {
+
+/// Where an object stands and how it shows, apart from what it draws.
+struct Placement {
+    const DisplayObject* obj = nullptr;
+    std::weak_ptr<const bool> life;
+    Matrix local;
+    double alpha = 1;
+    bool visible = true;
+    bool cached = false;
+    bool isMask = false;
+    const DisplayObject* mask = nullptr;
+    uint64_t maskRevision = 0;
+    Matrix maskMatrix;
+
+    static Placement of(const DisplayObject& obj);
+    /// The same live object, standing and showing the same.
+    bool sameAs(const Placement& other) const;
+};
+
+/// A placement and what the object drew under it.
+struct Look {
+    Placement placement;
+    uint64_t revision = 0;
+
+    static Look of(const DisplayObject& obj) { return {Placement::of(obj), obj.contentRevision()}; }
+    bool sameAs(const Look& other) const { return revision == other.revision && placement.sameAs(other.placement); }
+};
+
+/// One object to paint, with the transform and alpha of its parent.
+struct PaintPart {
+    const DisplayObject* obj = nullptr;
+    QTransform parentToDevice;
+    double alpha = 1;
+};
+
+/// What a frame is painted on: the same key, the same pixels for the same tree.
+struct BackdropKey {
+    QSize size;
+    QImage::Format format = QImage::Format_Invalid;
+    double dpr = 1;
+    QTransform toDevice;
+    double scaleX = 1, scaleY = 1; // the backend's device scale, at which still pictures draw
+    QRgb ground = 0;
+    bool operator==(const BackdropKey&) const = default;
+};
+
+/// The kept picture of what a frame draws before the part of the stage that moves. While only
+/// that part and what lies over it change from frame to frame (a list dragged inside a window over
+/// the home screen), a frame is this picture and those parts painted over it, not the whole stage.
+///
+/// Each frame, `look` compares the tree with the frame before it, from the stage down along the
+/// objects that changed, to the first object in paint order that drew differently: the mover. Once
+/// the same mover comes first twice running, the frame keeps the picture of everything before it.
+/// The picture is used while every object before the mover draws and stands as it did, and the
+/// device, the stage's transform and the ground are the same; otherwise it is let go.
+///
+///     backdrop.look(stage);
+///     if (const QImage* kept = backdrop.kept(stage, key)) ... paint kept, then backdrop.after() ...
+class Backdrop {
+public:
+    /// Compares the tree with the last frame's and notes the mover.
+    void look(const Stage& stage);
+    /// Whether the same mover has come first in the last two frames, so its backdrop is worth keeping.
+    bool worthKeeping() const;
+    /// The kept picture if it still shows what lies before its mover for `key`; a stale one is let go.
+    const QImage* kept(const Stage& stage, const BackdropKey& key);
+    /// The parts before the noted mover, in paint order (empty when there is none, or it has nothing
+    /// before it), and those from the mover on.
+    bool split(const Stage& stage, const QTransform& stageToDevice, std::vector<PaintPart>& before,
+               std::vector<PaintPart>& after) const;
+    /// The parts from the kept picture's mover on.
+    std::vector<PaintPart> afterKept(const Stage& stage, const QTransform& stageToDevice) const;
+    /// Keeps `image`, painted from the parts before the noted mover, for `key`.
+    void keep(QImage image, const Stage& stage, const BackdropKey& key);
+    /// Lets the picture go.
+    void release() { m_kept.reset(); }
+    /// The bytes the picture holds.
+    std::size_t bytes() const;
+    bool holdsPicture() const { return m_kept.has_value(); }
+
+private:
+    struct Watch {
+        std::weak_ptr<const bool> life;
+        std::vector<Look> children;
+    };
+    struct Step {
+        const DisplayObject* obj;
+        std::weak_ptr<const bool> life;
+        int index; // among its parent's children
+    };
+    struct Kept {
+        QImage image;
+        BackdropKey key;
+        std::vector<Step> path;
+        std::vector<Placement> pathPlacements;
+        std::vector<Look> before;
+    };
+
+    static bool alive(const std::vector<Step>& path);
+    bool splitAlong(const std::vector<Step>& path, const Stage& stage, const QTransform& stageToDevice,
+                    std::vector<PaintPart>* before, std::vector<PaintPart>* after) const;
+
+    std::unordered_map<const DisplayObject*, Watch> m_watch;
+    std::vector<Step> m_mover;     // from the stage's child down to the mover
+    std::vector<Step> m_lastMover; // the frame before's
+    int m_sameMover = 0;           // frames running with the same mover
+    std::optional<Kept> m_kept;
+};
+
+} // namespace pv::qt
