@@ -393,7 +393,8 @@ public:
     }
 
     /// Paints `list` in order, each part leaving out what the opaque art of the parts after it
-    /// covers. `under`, a picture of the whole device, is copied first where none of them covers it.
+    /// covers. `under`, an opaque picture of the whole device, is copied first where none of them
+    /// covers it.
     void parts(const std::vector<PaintPart>& list, const QImage* under) {
         const QRect area = areaPixels();
         const QRegion saved = m_covered;
@@ -418,7 +419,8 @@ public:
         }
         if (under && !underHidden) {
             m_covered = covered;
-            copyWhole(*under);
+            const QRegion opaque(under->rect()); // painted over an opaque ground
+            blit(*under, QPoint(0, 0), 1, &opaque);
         }
         for (size_t k = first; k < list.size(); ++k) {
             m_covered = above[k];
@@ -457,11 +459,14 @@ public:
         } else {
             m_p.save();
             m_p.resetTransform();
-            if (!maskRect.isNull())
+            const bool pathClip = maskRect.isNull();
+            if (!pathClip)
                 m_p.setClipRect(maskRect, Qt::IntersectClip);
             else
                 m_p.setClipPath(maskArea, Qt::IntersectClip);
+            m_pathClips += pathClip;
             content(obj, t, a);
+            m_pathClips -= pathClip;
             m_p.restore();
         }
         m_area = saved;
@@ -897,7 +902,7 @@ private:
         if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            blit(image, at, a);
+            blit(image, at, a, still && m_backend ? &m_backend->stillOpaqueArea(*still) : &picture->opaqueArea());
             return;
         }
         m_p.setOpacity(a);
@@ -981,26 +986,6 @@ private:
         return image;
     }
 
-    /// Copies a picture of the whole device where nothing above covers it, its pixels as they are.
-    void copyWhole(const QImage& image) {
-        QRegion shown(areaPixels() & image.rect());
-        if (!m_covered.isEmpty())
-            shown -= m_covered;
-        if (shown.isEmpty()) {
-            ++m_stats.culled;
-            return;
-        }
-        m_p.save();
-        toPixels();
-        m_p.setOpacity(1);
-        m_p.setCompositionMode(QPainter::CompositionMode_Source);
-        m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        for (const QRect& r : shown)
-            m_p.drawImage(r.topLeft(), image, r);
-        m_p.restore();
-        ++m_stats.painted;
-    }
-
     /// `obj`'s content drawn through `toImage` into a new transparent image.
     QImage drawInto(const DisplayObject& obj, const QTransform& toImage, QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -1017,8 +1002,9 @@ private:
     uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
 
     /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
-    /// no opaque art above covers.
-    void blit(const QImage& image, QPoint at, double a) {
+    /// no opaque art above covers. Where `opaque` (in the image's pixels) says its pixels are
+    /// opaque, they are copied as they are, which is what blending them would give, only faster.
+    void blit(const QImage& image, QPoint at, double a, const QRegion* opaque = nullptr) {
         const QRect whole(at, image.size());
         const QRect inArea = whole & areaPixels();
         if (inArea.isEmpty()) {
@@ -1036,7 +1022,18 @@ private:
         toPixels();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
+        if (opaque && a >= 1 && m_pathClips == 0 && !opaque->isEmpty()) {
+            const QRegion solid = shown & opaque->translated(at);
+            if (!solid.isEmpty()) {
+                m_p.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect& r : solid)
+                    m_p.drawImage(r.topLeft(), image, r.translated(-at));
+                m_p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                shown -= solid;
+            }
+        }
+        if (shown.isEmpty()) {
+        } else if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
             m_p.drawImage(at, image);
         } else {
             for (const QRect& r : shown)
@@ -1059,6 +1056,7 @@ private:
     bool m_fresh;
     bool m_skipHidden = true;
     bool m_keepLayers = true;
+    int m_pathClips = 0; // masks of other shapes than one upright rectangle that clip now
     QRegion m_covered; // device pixels that opaque art over the object being painted hides
     QRegion m_drawn;   // in a fresh target, where something has been drawn
     PaintStats m_stats;

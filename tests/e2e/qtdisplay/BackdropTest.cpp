@@ -21,15 +21,6 @@ using namespace pv::qt::test;
 
 namespace {
 
-ShapeItem roundItem(Rect r, uint32_t rgb, double alpha, double radius) {
-    ShapeItem item;
-    item.type = ShapeItem::Type::RoundRect;
-    item.rect = r;
-    item.radius = radius;
-    item.fill = Fill::solid({rgb, alpha});
-    return item;
-}
-
 /// A screen with tiles and a title under a translucent tint, and over them a window: a panel with
 /// soft side shadows, a masked list of rows, a thumb over the list and a tab beside it.
 struct PickerLike {
@@ -55,7 +46,7 @@ struct PickerLike {
         addRect(*home, w.rt, {0, 0, 640, 960}, 0xEEF1F4);
         for (int i = 0; i < 4; ++i) {
             Shape* s = add<Shape>(*home, w.rt);
-            s->add(roundItem({30.0 + (i % 2) * 300, 200.0 + (i / 2) * 330, 280, 300}, 0x2E6DA4, 1, 24));
+            s->add(roundRectItem({30.0 + (i % 2) * 300, 200.0 + (i / 2) * 330, 280, 300}, 0x2E6DA4, 1, 24));
             if (i == 0)
                 tile = s;
         }
@@ -78,11 +69,11 @@ struct PickerLike {
         mask = addRect(*frame, w.rt, {0, 0, 600, 1120}, 0);
         list->setMask(mask);
         thumb = add<Shape>(*frame, w.rt);
-        thumb->add(roundItem({584, 4, 8, 120}, 0x8899AA, 1, 4));
+        thumb->add(roundRectItem({584, 4, 8, 120}, 0x8899AA, 1, 4));
         tab = add<Shape>(*window, w.rt);
         tab->add(rectItem({600, 0, 40, 960}, 0xFFFFFF, 0));
-        tab->add(roundItem({604, 24, 32, 120}, 0x000000, 0.2, 16));
-        tab->add(roundItem({604, 20, 32, 120}, 0xFFFFFF, 1, 16));
+        tab->add(roundRectItem({604, 24, 32, 120}, 0x000000, 0.2, 16));
+        tab->add(roundRectItem({604, 20, 32, 120}, 0xFFFFFF, 1, 16));
     }
 
     QImage paint(PaintOptions options) {
@@ -97,6 +88,14 @@ struct PickerLike {
     void drag(double dy) {
         list->setY(list->y() + dy);
         thumb->setY(thumb->y() - dy / 10);
+    }
+
+    /// Drags until a picture is kept, painting each frame as the window does.
+    void dragUntilKept() {
+        for (int f = 0; f < 6; ++f) {
+            drag(-9);
+            paint({});
+        }
     }
 };
 
@@ -185,10 +184,7 @@ TEST(QtBackdrop, EveryFrameOfADragIsTheFramePaintedWhole) {
 // The kept picture is one screen of the device, and goes once the stage has stood still a moment.
 TEST(QtBackdrop, KeptPictureIsOneScreenAndGoesWhenTheStageStandsStill) {
     PickerLike s;
-    for (int f = 0; f < 6; ++f) {
-        s.drag(-9);
-        s.paint({});
-    }
+    s.dragUntilKept();
     ASSERT_TRUE(s.w.backend.backdrop().holdsPicture());
     EXPECT_EQ(s.w.backend.backdrop().bytes(), std::size_t(s.size.width()) * s.size.height() * 4);
     for (int turn = 0; turn < 5; ++turn)
@@ -204,10 +200,7 @@ TEST(QtBackdrop, KeptPictureIsOneScreenAndGoesWhenTheStageStandsStill) {
 // through, is painted whole: a kept picture stands for every pixel of the device.
 TEST(QtBackdrop, PartialOrTranslucentFramesArePaintedWhole) {
     PickerLike s;
-    for (int f = 0; f < 6; ++f) {
-        s.drag(-9);
-        s.paint({});
-    }
+    s.dragUntilKept();
     ASSERT_TRUE(s.w.backend.backdrop().holdsPicture());
     s.drag(-9);
     QImage image(s.size, QImage::Format_ARGB32_Premultiplied);
@@ -218,10 +211,7 @@ TEST(QtBackdrop, PartialOrTranslucentFramesArePaintedWhole) {
         paintFrame(p, s.w.rt.stage(), QSizeF(s.size), Qt::white);
     }
     EXPECT_FALSE(s.w.backend.backdrop().holdsPicture());
-    for (int f = 0; f < 6; ++f) {
-        s.drag(-9);
-        s.paint({});
-    }
+    s.dragUntilKept();
     ASSERT_TRUE(s.w.backend.backdrop().holdsPicture());
     s.drag(-9);
     QImage over(s.size, QImage::Format_ARGB32_Premultiplied);

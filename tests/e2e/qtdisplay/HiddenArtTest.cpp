@@ -23,26 +23,17 @@ namespace {
 
 constexpr int phoneW = 1080, phoneH = 1920;
 
-ShapeItem roundCard(Rect r, uint32_t rgb, double alpha, double radius) {
-    ShapeItem item;
-    item.type = ShapeItem::Type::RoundRect;
-    item.rect = r;
-    item.radius = radius;
-    item.fill = Fill::solid({rgb, alpha});
-    return item;
-}
-
 /// An offer-like row: shadow, card with an outline, a badge and a text, taken out of the tree
 /// into a still picture of the backend.
 Bitmap* addStillRow(Container& list, Runtime& rt, QtDisplayBackend& backend, double y, int n) {
     auto box = Owned<Container>(new Container(rt));
     Shape* card = box->addChild(Owned<Shape>(new Shape(rt)));
-    card->add(roundCard({0, 4, 630, 300}, 0x000000, 0.18, 18));
-    ShapeItem face = roundCard({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18);
+    card->add(roundRectItem({0, 4, 630, 300}, 0x000000, 0.18, 18));
+    ShapeItem face = roundRectItem({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18);
     face.stroke = {1, {0xDCE1E7, 1}};
     card->add(face);
     Shape* badge = box->addChild(Owned<Shape>(new Shape(rt)));
-    badge->add(roundCard({20, 214, 150, 40}, 0xC9A227, 1, 20));
+    badge->add(roundRectItem({20, 214, 150, 40}, 0xC9A227, 1, 20));
     addText(*box, rt, {20, 12, 430, 62}, "Offer " + std::to_string(n) + " Bexley 9mm Luger", 26);
     auto picture = backend.stillPicture(std::move(box), Matrix{}, 630, 329);
     auto* bmp = list.addChild(Owned<Bitmap>(new Bitmap(rt, picture)));
@@ -70,7 +61,7 @@ struct Screen {
         addRect(*bar, w.rt, {0, 0, 640, 100}, 0x1D2733);
         addRect(*bar, w.rt, {0, 100, 640, 4}, 0xE8641B);
         Shape* glass = add<Shape>(*bar, w.rt);
-        glass->add(roundCard({448, 8, 180, 88}, 0xE8641B, 0.6, 18));
+        glass->add(roundRectItem({448, 8, 180, 88}, 0xE8641B, 0.6, 18));
         Container* strip = add<Container>(stage, w.rt);
         addRect(*strip, w.rt, {0, 700, 640, 300}, 0x3366CC);
         Shape* window = addRect(stage, w.rt, {100, 760, 300, 80}, 0);
@@ -171,8 +162,8 @@ TEST(QtHiddenArt, StillPictureMatchesASnapshot) {
     auto make = [&] {
         auto box = Owned<Container>(new Container(w.rt));
         Shape* card = box->addChild(Owned<Shape>(new Shape(w.rt)));
-        card->add(roundCard({0, 4, 630, 300}, 0x000000, 0.18, 18));
-        card->add(roundCard({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18));
+        card->add(roundRectItem({0, 4, 630, 300}, 0x000000, 0.18, 18));
+        card->add(roundRectItem({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18));
         addText(*box, w.rt, {20, 12, 430, 62}, "Arrowfield 9mm", 26);
         return box;
     };

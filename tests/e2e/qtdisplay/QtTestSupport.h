@@ -36,6 +36,15 @@ inline ShapeItem rectItem(Rect r, uint32_t rgb, double alpha = 1) {
     return item;
 }
 
+inline ShapeItem roundRectItem(Rect r, uint32_t rgb, double alpha, double radius) {
+    ShapeItem item;
+    item.type = ShapeItem::Type::RoundRect;
+    item.rect = r;
+    item.radius = radius;
+    item.fill = Fill::solid({rgb, alpha});
+    return item;
+}
+
 template <class T> T* add(Container& into, Runtime& rt) {
     return into.addChild(Owned<T>(new T(rt)));
 }
