@@ -152,23 +152,44 @@ bool Backdrop::split(const Stage& stage, const QTransform& stageToDevice, std::v
 
 std::vector<PaintPart> Backdrop::afterKept(const Stage& stage, const QTransform& stageToDevice) const {
     std::vector<PaintPart> after;
-    if (m_kept)
-        splitAlong(m_kept->path, stage, stageToDevice, nullptr, &after);
-    return after;
+    if (!m_kept || !splitAlong(m_kept->path, stage, stageToDevice, nullptr, &after))
+        return {};
+    if (m_kept->reach.isNull())
+        return after;
+    std::vector<PaintPart> painted{after.front()};
+    for (size_t k = 1; k < after.size(); ++k)
+        if (m_kept->paintedEachFrame[k - 1])
+            painted.push_back(after[k]);
+    return painted;
 }
 
-const QImage* Backdrop::kept(const Stage& stage, const BackdropKey& key) {
+const QImage* Backdrop::kept(const Stage& stage, const QTransform& stageToDevice, const BackdropKey& key,
+                             const Ink& ink) {
     if (!m_kept)
         return nullptr;
     bool valid = m_kept->key == key;
-    std::vector<PaintPart> before;
-    valid = valid && splitAlong(m_kept->path, stage, QTransform(), &before, nullptr) &&
+    std::vector<PaintPart> before, after;
+    valid = valid && splitAlong(m_kept->path, stage, stageToDevice, &before, &after) &&
             before.size() == m_kept->before.size();
     // The objects on the way down stand as they did; the mover itself may go anywhere.
     for (size_t k = 0; valid && k + 1 < m_kept->path.size(); ++k)
         valid = Placement::of(*m_kept->path[k].obj).sameAs(m_kept->pathPlacements[k]);
     for (size_t k = 0; valid && k < before.size(); ++k)
         valid = Look::of(*before[k].obj).sameAs(m_kept->before[k]);
+    if (valid && !m_kept->reach.isNull()) {
+        // What is kept beside the reach stays as it was; what is painted each frame may change
+        // as long as it stays within the reach.
+        valid = ink.reach(after.front()) == m_kept->reach && after.size() == m_kept->afterLooks.size() + 1;
+        for (size_t k = 1; valid && k < after.size(); ++k) {
+            const Look now = Look::of(*after[k].obj);
+            const Look& was = m_kept->afterLooks[k - 1];
+            if (now.sameAs(was))
+                continue;
+            const QRect pixels = ink.pixels(after[k]);
+            valid = m_kept->paintedEachFrame[k - 1] && now.placement.obj == was.placement.obj &&
+                    (pixels.isNull() || m_kept->reach.contains(pixels));
+        }
+    }
     if (!valid) {
         m_kept.reset();
         return nullptr;
@@ -176,15 +197,22 @@ const QImage* Backdrop::kept(const Stage& stage, const BackdropKey& key) {
     return &m_kept->image;
 }
 
-void Backdrop::keep(QImage image, const Stage& stage, const BackdropKey& key) {
-    std::vector<PaintPart> before;
-    if (!splitAlong(m_mover, stage, QTransform(), &before, nullptr))
+void Backdrop::keep(QImage image, const Stage& stage, const BackdropKey& key, QRect reach,
+                    std::vector<bool> painted) {
+    std::vector<PaintPart> before, after;
+    if (!splitAlong(m_mover, stage, QTransform(), &before, &after))
         return;
-    Kept k{std::move(image), key, m_mover, {}, {}};
+    Kept k{std::move(image), key, m_mover, {}, {}, {}, {}, {}};
     for (size_t i = 0; i + 1 < m_mover.size(); ++i)
         k.pathPlacements.push_back(Placement::of(*m_mover[i].obj));
     for (const PaintPart& part : before)
         k.before.push_back(Look::of(*part.obj));
+    if (!reach.isNull() && painted.size() + 1 == after.size()) {
+        k.reach = reach;
+        k.paintedEachFrame = std::move(painted);
+        for (size_t i = 1; i < after.size(); ++i)
+            k.afterLooks.push_back(Look::of(*after[i].obj));
+    }
     m_kept = std::move(k);
 }
 

@@ -8,7 +8,10 @@
 #include <QSize>
 #include <QTransform>
 
+#include <QRect>
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -68,27 +71,39 @@ struct BackdropKey {
 /// Each frame, `look` compares the tree with the frame before it, from the stage down along the
 /// objects that changed, to the first object in paint order that drew differently: the mover. Once
 /// the same mover comes first twice running, the frame keeps the picture of everything before it.
-/// The picture is used while every object before the mover draws and stands as it did, and the
-/// device, the stage's transform and the ground are the same; otherwise it is let go.
+/// A mover held inside a mask paints only within its reach (the mask's pixels): the parts after it
+/// that lie wholly beside that reach are kept in the picture too, and only those within it are
+/// painted each frame. The picture is used while every object before the mover draws and stands as
+/// it did, every kept part after it too, the reach is the same, and so are the device, the stage's
+/// transform and the ground; otherwise it is let go.
 ///
 ///     backdrop.look(stage);
-///     if (const QImage* kept = backdrop.kept(stage, key)) ... paint kept, then backdrop.after() ...
+///     if (const QImage* kept = backdrop.kept(stage, toDevice, key, ink)) ... paint kept, then
+///         backdrop.afterKept(stage, toDevice) ...
 class Backdrop {
 public:
     /// Compares the tree with the last frame's and notes the mover.
     void look(const Stage& stage);
     /// Whether the same mover has come first in the last two frames, so its backdrop is worth keeping.
     bool worthKeeping() const;
-    /// The kept picture if it still shows what lies before its mover for `key`; a stale one is let go.
-    const QImage* kept(const Stage& stage, const BackdropKey& key);
+    /// What the painter knows of a part: the device pixels that it paints (a rectangle holding
+    /// them, null when it paints none) and, for a mover, its reach.
+    struct Ink {
+        std::function<QRect(const PaintPart&)> pixels;
+        std::function<QRect(const PaintPart&)> reach;
+    };
+    /// The kept picture if it still shows what it showed for `key`; a stale one is let go.
+    const QImage* kept(const Stage& stage, const QTransform& stageToDevice, const BackdropKey& key, const Ink& ink);
     /// The parts before the noted mover, in paint order (empty when there is none, or it has nothing
     /// before it), and those from the mover on.
     bool split(const Stage& stage, const QTransform& stageToDevice, std::vector<PaintPart>& before,
                std::vector<PaintPart>& after) const;
-    /// The parts from the kept picture's mover on.
+    /// The parts of the kept picture painted each frame: its mover and those after it not kept.
     std::vector<PaintPart> afterKept(const Stage& stage, const QTransform& stageToDevice) const;
-    /// Keeps `image`, painted from the parts before the noted mover, for `key`.
-    void keep(QImage image, const Stage& stage, const BackdropKey& key);
+    /// Keeps `image`, painted from the parts before the noted mover and, with a `reach`, those
+    /// after it marked false in `painted` (one flag for each part after the mover, in order).
+    void keep(QImage image, const Stage& stage, const BackdropKey& key, QRect reach = {},
+              std::vector<bool> painted = {});
     /// Lets the picture go.
     void release() { m_kept.reset(); }
     /// The bytes the picture holds.
@@ -111,6 +126,9 @@ private:
         std::vector<Step> path;
         std::vector<Placement> pathPlacements;
         std::vector<Look> before;
+        QRect reach;                      // null: every part after the mover is painted each frame
+        std::vector<Look> afterLooks;     // the parts after the mover
+        std::vector<bool> paintedEachFrame; // for each of them, whether it lies within the reach
     };
 
     static bool alive(const std::vector<Step>& path);

@@ -374,22 +374,98 @@ public:
             backdrop.release();
             return false;
         }
-        if (const QImage* kept = backdrop.kept(stage, *key)) {
+        const Backdrop::Ink ink{[this](const PaintPart& p) { return inkPixels(*p.obj, p.parentToDevice, p.alpha); },
+                                [this](const PaintPart& p) { return reachOf(*p.obj); }};
+        if (const QImage* kept = backdrop.kept(stage, toDevice, *key, ink)) {
             parts(backdrop.afterKept(stage, toDevice), kept);
             return true;
         }
         std::vector<PaintPart> before, after;
         if (!backdrop.worthKeeping() || !backdrop.split(stage, toDevice, before, after))
             return false;
-        QImage image = backdropOf(before, *key);
+        // The parts after the mover that lie wholly beside its reach are kept with what lies
+        // before it; one that lies across the reach's edge keeps them all painted each frame.
+        QRect reach = reachOf(*after.front().obj);
+        std::vector<bool> painted;
+        std::vector<PaintPart> kept = before;
+        for (size_t k = 1; !reach.isNull() && k < after.size(); ++k) {
+            const QRect pixels = inkPixels(*after[k].obj, after[k].parentToDevice, after[k].alpha);
+            if (pixels.isNull() || reach.contains(pixels)) {
+                painted.push_back(true);
+            } else if (!pixels.intersects(reach)) {
+                painted.push_back(false);
+                kept.push_back(after[k]);
+            } else {
+                reach = QRect();
+            }
+        }
+        if (reach.isNull()) {
+            painted.clear();
+            kept.resize(before.size());
+        }
+        QImage image = backdropOf(kept, *key);
         if (image.isNull())
             return false;
-        backdrop.keep(std::move(image), stage, *key);
-        const QImage* kept = backdrop.kept(stage, *key);
-        if (!kept)
+        backdrop.keep(std::move(image), stage, *key, reach, std::move(painted));
+        const QImage* picture = backdrop.kept(stage, toDevice, *key, ink);
+        if (!picture)
             return false;
-        parts(after, kept);
+        parts(backdrop.afterKept(stage, toDevice), picture);
         return true;
+    }
+
+    /// The device pixels that `obj` may paint under `parentToDevice` (a rectangle holding them,
+    /// with room for soft edges and kept drawings' margins); null when it paints nothing.
+    QRect inkPixels(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) const {
+        if (!obj.visible() || obj.isMask() || alpha * obj.alpha() <= 0)
+            return {};
+        const QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
+        constexpr int slack = 3;
+        auto pixelsOf = [&](const QRectF& local) {
+            const QRect pixels = devicePixels(t.mapRect(local));
+            return pixels.isNull() ? QRect() : pixels.adjusted(-slack, -slack, slack, slack);
+        };
+        switch (obj.kind()) {
+        case DisplayObject::Kind::Shape: {
+            QRect ink;
+            for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
+                if (!paints(item))
+                    continue;
+                QRectF r = toQRect(item.rect);
+                if (item.type == ShapeItem::Type::Line || item.type == ShapeItem::Type::Path) {
+                    QPainterPath path = polyline(item.points, false);
+                    r = path.boundingRect();
+                }
+                const double w = std::max(0.0, item.stroke.width) / 2;
+                ink |= pixelsOf(r.adjusted(-w, -w, w, w));
+            }
+            return ink;
+        }
+        case DisplayObject::Kind::Text:
+        case DisplayObject::Kind::Bitmap:
+            return pixelsOf(toQRect(obj.contentBounds()));
+        default:
+            break;
+        }
+        QRect ink;
+        if (auto* c = dynamic_cast<const Container*>(&obj))
+            for (int i = 0; i < c->numChildren(); ++i)
+                ink |= inkPixels(*c->getChildAt(i), t, alpha * obj.alpha());
+        return ink;
+    }
+
+    /// The device pixels a masked object may paint, wherever it goes: its mask's, with a pixel
+    /// of room. Null for an object without a mask.
+    QRect reachOf(const DisplayObject& obj) const {
+        const DisplayObject* mask = obj.mask();
+        if (!mask)
+            return {};
+        QRectF rect;
+        const QPainterPath area = maskPath(*mask, m_topToDevice, rect);
+        const QRectF box = rect.isNull() ? area.boundingRect() : rect;
+        if (box.isEmpty())
+            return {};
+        return devicePixels(box).adjusted(-1, -1, 1, 1) & areaPixels();
     }
 
     /// Paints `list` in order, each part leaving out what the opaque art of the parts after it

@@ -1,7 +1,8 @@
 // A part of the stage that only moves (a list dragged inside a window over a screen and a tint) is
-// painted over the kept picture of what lies before it. Every such frame must be the very frame
-// painted whole, also when something before the moving part changes during the drag, when the
-// device changes scale or turns, and when the moving part goes.
+// painted over the kept picture of what lies before it and beside its mask. Every such frame must
+// be the very frame painted whole, also when something before the moving part or beside it
+// changes during the drag, when something painted over it leaves its mask, when the device changes
+// scale or turns, and when the moving part goes.
 
 #include "QtTestSupport.h"
 
@@ -140,7 +141,9 @@ TEST(QtBackdrop, EveryFrameOfADragIsTheFramePaintedWhole) {
              s.w.rt.stage().addChildAt(std::move(cover), 2);
          },
          false},
-        {"the tab over the window changes", [](PickerLike& s) { s.tab->setAlpha(0.5); }, true},
+        {"the tab beside the list changes", [](PickerLike& s) { s.tab->setAlpha(0.5); }, false},
+        {"the thumb over the list grows", [](PickerLike& s) { s.thumb->setScaleY(1.5); }, true},
+        {"the thumb leaves the list's reach", [](PickerLike& s) { s.thumb->setX(40); }, false},
         {"the list's mask grows", [](PickerLike& s) { s.mask->setScaleY(0.6); }, true},
         {"the list goes",
          [](PickerLike& s) {
