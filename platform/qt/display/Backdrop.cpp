@@ -88,6 +88,8 @@ void Backdrop::look(const Stage& stage) {
         same = m_mover[k].obj == m_lastMover[k].obj && m_mover[k].index == m_lastMover[k].index &&
                sameOwner(m_mover[k].life, m_lastMover[k].life);
     m_sameMover = same ? m_sameMover + 1 : (m_mover.empty() ? 0 : 1);
+    if (!same)
+        m_pays.reset();
 }
 
 bool Backdrop::worthKeeping() const {
@@ -103,7 +105,7 @@ bool Backdrop::alive(const std::vector<Step>& path) {
 
 bool Backdrop::splitAlong(const std::vector<Step>& path, const Stage& stage, const QTransform& stageToDevice,
                           std::vector<PaintPart>* before, std::vector<PaintPart>* after) const {
-    if (!alive(path) || !stage.visible() || stage.alpha() <= 0)
+    if (!alive(path) || !stage.visible() || stage.alpha() <= 0 || stage.mask() || stage.cacheAsBitmap())
         return false;
     struct Level {
         const Container* node;

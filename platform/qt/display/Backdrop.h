@@ -84,8 +84,14 @@ class Backdrop {
 public:
     /// Compares the tree with the last frame's and notes the mover.
     void look(const Stage& stage);
-    /// Whether the same mover has come first in the last two frames, so its backdrop is worth keeping.
+    /// Whether the same mover has come first in the last two frames, so its backdrop may be worth
+    /// keeping.
     bool worthKeeping() const;
+    /// Whether the painter has weighed a kept picture for the noted mover, and what it found: a
+    /// mover whose backdrop does not pay is painted whole while it stays the mover.
+    bool weighed() const { return m_pays.has_value(); }
+    void weigh(bool pays) { m_pays = pays; }
+    bool pays() const { return m_pays.value_or(false); }
     /// What the painter knows of a part: the device pixels that it paints (a rectangle holding
     /// them, null when it paints none) and, for a mover, its reach.
     struct Ink {
@@ -139,6 +145,7 @@ private:
     std::vector<Step> m_mover;     // from the stage's child down to the mover
     std::vector<Step> m_lastMover; // the frame before's
     int m_sameMover = 0;           // frames running with the same mover
+    std::optional<bool> m_pays;    // whether a kept picture pays for that mover, once weighed
     std::optional<Kept> m_kept;
 };
 

@@ -354,6 +354,12 @@ public:
 
     /// The window's ground where the stage leaves it uncovered, then the stage.
     void frame(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
+        fillGround(stage, toDevice, ground);
+        object(stage, toDevice, 1.0);
+    }
+
+    /// The window's ground where the stage leaves it uncovered.
+    void fillGround(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
         QRegion bare = QRegion(areaPixels());
         if (m_skipHidden)
             bare -= m_opaque.of(stage, toDevice, 1.0);
@@ -362,7 +368,6 @@ public:
         for (const QRect& r : bare)
             m_p.fillRect(r, ground);
         m_p.restore();
-        object(stage, toDevice, 1.0);
     }
 
     /// The frame over the kept picture of what lies before the part that moves, when the tree
@@ -382,6 +387,21 @@ public:
         }
         std::vector<PaintPart> before, after;
         if (!backdrop.worthKeeping() || !backdrop.split(stage, toDevice, before, after))
+            return false;
+        if (!backdrop.weighed()) {
+            // This frame is painted from the same parts, counting the pixels that those before the
+            // mover lay down where the mover and what follows it leave them in sight. A kept
+            // picture pays where they lay down more than one copy of those pixels would: layers
+            // over layers (a tint over a screen), not a ground under a list.
+            fillGround(stage, toDevice, QColor::fromRgba(key->ground));
+            std::vector<PaintPart> all = before;
+            all.insert(all.end(), after.begin(), after.end());
+            long long work = 0, shown = 0;
+            parts(all, nullptr, before.size(), &work, &shown);
+            backdrop.weigh(2 * work > 3 * shown);
+            return true;
+        }
+        if (!backdrop.pays())
             return false;
         // The parts after the mover that lie wholly beside its reach are kept with what lies
         // before it; one that lies across the reach's edge keeps them all painted each frame.
@@ -469,9 +489,11 @@ public:
     }
 
     /// Paints `list` in order, each part leaving out what the opaque art of the parts after it
-    /// covers. `under`, an opaque picture of the whole device, is copied first where none of them
-    /// covers it.
-    void parts(const std::vector<PaintPart>& list, const QImage* under) {
+    /// covers. `under`, a picture of the whole device, is copied first where none of them covers it.
+    /// With `work`, counts the pixels that the first `counted` parts lay down, and in `shown` the
+    /// pixels that the parts after them leave in sight.
+    void parts(const std::vector<PaintPart>& list, const QImage* under, size_t counted = 0,
+               long long* work = nullptr, long long* shown = nullptr) {
         const QRect area = areaPixels();
         const QRegion saved = m_covered;
         std::vector<QRegion> above(list.size());
@@ -495,13 +517,24 @@ public:
         }
         if (under && !underHidden) {
             m_covered = covered;
-            const QRegion opaque(under->rect()); // painted over an opaque ground
-            blit(*under, QPoint(0, 0), 1, &opaque);
+            blit(*under, QPoint(0, 0), 1);
+        }
+        if (shown && counted > 0) {
+            *shown = 0;
+            if (counted > first) {
+                const QRegion inSight = QRegion(area) - above[counted - 1];
+                for (const QRect& r : inSight)
+                    *shown += static_cast<long long>(r.width()) * r.height();
+            }
         }
         for (size_t k = first; k < list.size(); ++k) {
             m_covered = above[k];
+            m_counting = work && k < counted;
             object(*list[k].obj, list[k].parentToDevice, list[k].alpha);
         }
+        m_counting = false;
+        if (work)
+            *work = m_work;
         m_covered = saved;
     }
 
@@ -535,14 +568,11 @@ public:
         } else {
             m_p.save();
             m_p.resetTransform();
-            const bool pathClip = maskRect.isNull();
-            if (!pathClip)
+            if (!maskRect.isNull())
                 m_p.setClipRect(maskRect, Qt::IntersectClip);
             else
                 m_p.setClipPath(maskArea, Qt::IntersectClip);
-            m_pathClips += pathClip;
             content(obj, t, a);
-            m_pathClips -= pathClip;
             m_p.restore();
         }
         m_area = saved;
@@ -629,6 +659,21 @@ private:
     void drew(const QRectF& device) {
         if (m_fresh)
             m_drawn += devicePixels(device);
+        counted(device);
+    }
+    /// While work is counted, the pixels that a drawing over `device` (painter coordinates) lays
+    /// down where nothing above covers them.
+    void counted(const QRectF& device) {
+        if (m_counting)
+            counted(QRegion(devicePixels(device) & areaPixels()));
+    }
+    void counted(QRegion pixels) {
+        if (!m_counting)
+            return;
+        if (!m_covered.isEmpty())
+            pixels -= m_covered;
+        for (const QRect& r : pixels)
+            m_work += static_cast<long long>(r.width()) * r.height();
     }
 
     bool outside(const Rect& local, const QTransform& t) {
@@ -885,6 +930,7 @@ private:
         shaped->layout.draw(&m_p, QPointF(0, 0));
         if (!fits)
             m_p.restore();
+        counted(t.mapRect(QRectF(0, 0, width, field.boxHeight())));
         ++m_stats.painted;
     }
 
@@ -937,6 +983,7 @@ private:
             m_p.drawRect(toQRect(c));
         }
         m_p.restore();
+        counted(t.mapRect(QRectF(0, 0, field.boxWidth(), field.shownHeight())));
         ++m_stats.painted;
     }
 
@@ -978,7 +1025,7 @@ private:
         if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            blit(image, at, a, still && m_backend ? &m_backend->stillOpaqueArea(*still) : &picture->opaqueArea());
+            blit(image, at, a);
             return;
         }
         m_p.setOpacity(a);
@@ -1078,9 +1125,8 @@ private:
     uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
 
     /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
-    /// no opaque art above covers. Where `opaque` (in the image's pixels) says its pixels are
-    /// opaque, they are copied as they are, which is what blending them would give, only faster.
-    void blit(const QImage& image, QPoint at, double a, const QRegion* opaque = nullptr) {
+    /// no opaque art above covers.
+    void blit(const QImage& image, QPoint at, double a) {
         const QRect whole(at, image.size());
         const QRect inArea = whole & areaPixels();
         if (inArea.isEmpty()) {
@@ -1098,18 +1144,7 @@ private:
         toPixels();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        if (opaque && a >= 1 && m_pathClips == 0 && !opaque->isEmpty()) {
-            const QRegion solid = shown & opaque->translated(at);
-            if (!solid.isEmpty()) {
-                m_p.setCompositionMode(QPainter::CompositionMode_Source);
-                for (const QRect& r : solid)
-                    m_p.drawImage(r.topLeft(), image, r.translated(-at));
-                m_p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                shown -= solid;
-            }
-        }
-        if (shown.isEmpty()) {
-        } else if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
+        if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
             m_p.drawImage(at, image);
         } else {
             for (const QRect& r : shown)
@@ -1118,6 +1153,7 @@ private:
         m_p.restore();
         if (m_fresh)
             m_drawn += inArea;
+        counted(shown);
         ++m_stats.painted;
     }
 
@@ -1132,7 +1168,8 @@ private:
     bool m_fresh;
     bool m_skipHidden = true;
     bool m_keepLayers = true;
-    int m_pathClips = 0; // masks of other shapes than one upright rectangle that clip now
+    bool m_counting = false; // counting the pixels that drawings lay down, in m_work
+    long long m_work = 0;
     QRegion m_covered; // device pixels that opaque art over the object being painted hides
     QRegion m_drawn;   // in a fresh target, where something has been drawn
     PaintStats m_stats;
