@@ -57,39 +57,46 @@ bool Placement::sameAs(const Placement& o) const {
 }
 
 void Backdrop::look(const Stage& stage) {
-    // Only the objects on the way down are watched, so the next frame compares with this one.
-    std::unordered_map<const DisplayObject*, Watch> next;
+    // The children of every object on the way down are noted for the next look; an object off
+    // the way keeps what it had when last on it, so a list that starts moving again is found in
+    // its first frame.
+    std::erase_if(m_watch, [](const auto& entry) { return entry.second.life.expired(); });
     m_lastMover = std::move(m_mover);
     m_mover.clear();
     const Container* node = &stage;
     while (node) {
-        Watch& watch = next[node];
-        watch = {node->lifeToken(), looksOf(*node)};
+        Watch now{node->lifeToken(), looksOf(*node)};
         auto it = m_watch.find(node);
-        if (it == m_watch.end() || it->second.life.expired() || !sameOwner(it->second.life, watch.life))
+        if (it == m_watch.end() || !sameOwner(it->second.life, now.life)) {
+            m_watch[node] = std::move(now);
             break;
-        const std::vector<Look>& was = it->second.children;
-        const std::vector<Look>& now = watch.children;
+        }
+        const std::vector<Look> was = std::move(it->second.children);
+        it->second = std::move(now);
+        const std::vector<Look>& children = it->second.children;
         size_t i = 0;
-        while (i < was.size() && i < now.size() && now[i].sameAs(was[i]))
+        while (i < was.size() && i < children.size() && children[i].sameAs(was[i]))
             ++i;
-        if (i == now.size())
+        if (i == children.size())
             break; // nothing here drew differently, or only children at the end went
-        const Placement& child = now[i].placement;
+        const Placement& child = children[i].placement;
         m_mover.push_back({child.obj, child.life, static_cast<int>(i)});
         if (i >= was.size() || !child.sameAs(was[i].placement))
             break; // moved, turned, shown, hidden or new: the whole child is the mover
         node = plainContainer(*child.obj);
     }
-    m_watch = std::move(next);
 
-    bool same = !m_mover.empty() && m_mover.size() == m_lastMover.size();
-    for (size_t k = 0; same && k < m_mover.size(); ++k)
-        same = m_mover[k].obj == m_lastMover[k].obj && m_mover[k].index == m_lastMover[k].index &&
-               sameOwner(m_mover[k].life, m_lastMover[k].life);
+    const bool same = samePath(m_mover, m_lastMover);
     m_sameMover = same ? m_sameMover + 1 : (m_mover.empty() ? 0 : 1);
-    if (!same)
+    if (!same && !m_mover.empty() && !samePath(m_mover, m_weighed))
         m_pays.reset();
+}
+
+bool Backdrop::samePath(const std::vector<Step>& a, const std::vector<Step>& b) {
+    bool same = !a.empty() && a.size() == b.size() && alive(a) && alive(b);
+    for (size_t k = 0; same && k < a.size(); ++k)
+        same = a[k].obj == b[k].obj && a[k].index == b[k].index && sameOwner(a[k].life, b[k].life);
+    return same;
 }
 
 bool Backdrop::worthKeeping() const {

@@ -90,7 +90,10 @@ public:
     /// Whether the painter has weighed a kept picture for the noted mover, and what it found: a
     /// mover whose backdrop does not pay is painted whole while it stays the mover.
     bool weighed() const { return m_pays.has_value(); }
-    void weigh(bool pays) { m_pays = pays; }
+    void weigh(bool pays) {
+        m_pays = pays;
+        m_weighed = m_mover;
+    }
     bool pays() const { return m_pays.value_or(false); }
     /// What the painter knows of a part: the device pixels that it paints (a rectangle holding
     /// them, null when it paints none) and, for a mover, its reach.
@@ -138,6 +141,7 @@ private:
     };
 
     static bool alive(const std::vector<Step>& path);
+    static bool samePath(const std::vector<Step>& a, const std::vector<Step>& b);
     bool splitAlong(const std::vector<Step>& path, const Stage& stage, const QTransform& stageToDevice,
                     std::vector<PaintPart>* before, std::vector<PaintPart>* after) const;
 
@@ -146,6 +150,7 @@ private:
     std::vector<Step> m_lastMover; // the frame before's
     int m_sameMover = 0;           // frames running with the same mover
     std::optional<bool> m_pays;    // whether a kept picture pays for that mover, once weighed
+    std::vector<Step> m_weighed;   // the mover last weighed: a list flicked again is not weighed again
     std::optional<Kept> m_kept;
 };
 

@@ -386,7 +386,8 @@ public:
             return true;
         }
         std::vector<PaintPart> before, after;
-        if (!backdrop.worthKeeping() || !backdrop.split(stage, toDevice, before, after))
+        if (!backdrop.worthKeeping() || (backdrop.weighed() && !backdrop.pays()) ||
+            !backdrop.split(stage, toDevice, before, after))
             return false;
         if (!backdrop.weighed()) {
             // This frame is painted from the same parts, counting the pixels that those before the
@@ -401,8 +402,6 @@ public:
             backdrop.weigh(2 * work > 3 * shown);
             return true;
         }
-        if (!backdrop.pays())
-            return false;
         // The parts after the mover that lie wholly beside its reach are kept with what lies
         // before it; one that lies across the reach's edge keeps them all painted each frame.
         QRect reach = reachOf(*after.front().obj);
