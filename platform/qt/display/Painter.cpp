@@ -488,7 +488,8 @@ public:
     }
 
     /// Paints `list` in order, each part leaving out what the opaque art of the parts after it
-    /// covers. `under`, a picture of the whole device, is copied first where none of them covers it.
+    /// covers. `under`, an opaque picture of the whole device, is copied first where none of them
+    /// covers it.
     /// With `work`, counts the pixels that the first `counted` parts lay down, and in `shown` the
     /// pixels that the parts after them leave in sight.
     void parts(const std::vector<PaintPart>& list, const QImage* under, size_t counted = 0,
@@ -516,7 +517,8 @@ public:
         }
         if (under && !underHidden) {
             m_covered = covered;
-            blit(*under, QPoint(0, 0), 1);
+            const QRegion opaque(under->rect()); // painted over an opaque ground
+            blit(*under, QPoint(0, 0), 1, &opaque);
         }
         if (shown && counted > 0) {
             *shown = 0;
@@ -567,11 +569,14 @@ public:
         } else {
             m_p.save();
             m_p.resetTransform();
-            if (!maskRect.isNull())
+            const bool pathClip = maskRect.isNull();
+            if (!pathClip)
                 m_p.setClipRect(maskRect, Qt::IntersectClip);
             else
                 m_p.setClipPath(maskArea, Qt::IntersectClip);
+            m_pathClips += pathClip;
             content(obj, t, a);
+            m_pathClips -= pathClip;
             m_p.restore();
         }
         m_area = saved;
@@ -1024,7 +1029,7 @@ private:
         if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            blit(image, at, a);
+            blit(image, at, a, still && m_backend ? &m_backend->stillOpaqueArea(*still) : &picture->opaqueArea());
             return;
         }
         m_p.setOpacity(a);
@@ -1124,8 +1129,9 @@ private:
     uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
 
     /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
-    /// no opaque art above covers.
-    void blit(const QImage& image, QPoint at, double a) {
+    /// no opaque art above covers. Where all of that is opaque by `opaque` (in the image's pixels),
+    /// its pixels are copied as they are, which is what blending them would give, only faster.
+    void blit(const QImage& image, QPoint at, double a, const QRegion* opaque = nullptr) {
         const QRect whole(at, image.size());
         const QRect inArea = whole & areaPixels();
         if (inArea.isEmpty()) {
@@ -1143,6 +1149,8 @@ private:
         toPixels();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (opaque && a >= 1 && m_pathClips == 0 && (shown - opaque->translated(at)).isEmpty())
+            m_p.setCompositionMode(QPainter::CompositionMode_Source);
         if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
             m_p.drawImage(at, image);
         } else {
@@ -1167,6 +1175,7 @@ private:
     bool m_fresh;
     bool m_skipHidden = true;
     bool m_keepLayers = true;
+    int m_pathClips = 0; // masks of other shapes than one upright rectangle that clip now
     bool m_counting = false; // counting the pixels that drawings lay down, in m_work
     long long m_work = 0;
     QRegion m_covered; // device pixels that opaque art over the object being painted hides
