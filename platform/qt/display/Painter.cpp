@@ -637,6 +637,7 @@ public:
     }
 
     const PaintStats& stats() const { return m_stats; }
+    void markOverBackdrop(bool over) { m_stats.overBackdrop = over; }
 
 private:
     /// The painter's area in device pixels.
@@ -1290,6 +1291,7 @@ PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor
                                backdropKey(painter, area, toDevice, background, *backend));
     if (!overBackdrop)
         tree.frame(stage, toDevice, background);
+    tree.markOverBackdrop(overBackdrop && backend->backdrop().holdsPicture());
     painter.restore();
     if (backend)
         backend->paintEnded();

@@ -15,6 +15,7 @@ namespace pv::qt {
 struct PaintStats {
     int painted = 0; // shapes, texts and bitmaps drawn
     int culled = 0;  // skipped because they lie wholly outside the painted area
+    bool overBackdrop = false; // the frame copied a kept backdrop and painted only what moves over it
 };
 
 struct PaintOptions {
