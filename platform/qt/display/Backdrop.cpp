@@ -189,6 +189,7 @@ const QImage* Backdrop::kept(const Stage& stage, const QTransform& stageToDevice
         // What is kept beside the reach stays as it was; what is painted each frame may change
         // as long as it stays within the reach.
         valid = ink.reach(after.front()) == m_kept->reach && after.size() == m_kept->afterLooks.size() + 1;
+        const bool placed = valid;
         for (size_t k = 1; valid && k < after.size(); ++k) {
             const Look now = Look::of(*after[k].obj);
             const Look& was = m_kept->afterLooks[k - 1];
@@ -198,6 +199,8 @@ const QImage* Backdrop::kept(const Stage& stage, const QTransform& stageToDevice
             valid = m_kept->paintedEachFrame[k - 1] && now.placement.obj == was.placement.obj &&
                     (pixels.isNull() || m_kept->reach.contains(pixels));
         }
+        if (placed && !valid)
+            m_besideChanged = m_kept->path;
     }
     if (!valid) {
         m_kept.reset();

@@ -95,6 +95,9 @@ public:
         m_weighed = m_mover;
     }
     bool pays() const { return m_pays.value_or(false); }
+    /// Whether parts beside the mover's reach may be kept: not once one of them has changed while
+    /// the same mover moved (they are then painted each frame, not kept again each frame).
+    bool keepsBeside() const { return !samePath(m_mover, m_besideChanged); }
     /// What the painter knows of a part: the device pixels that it paints (a rectangle holding
     /// them, null when it paints none) and, for a mover, its reach.
     struct Ink {
@@ -151,6 +154,7 @@ private:
     int m_sameMover = 0;           // frames running with the same mover
     std::optional<bool> m_pays;    // whether a kept picture pays for that mover, once weighed
     std::vector<Step> m_weighed;   // the mover last weighed: a list flicked again is not weighed again
+    std::vector<Step> m_besideChanged; // a mover beside whose reach a kept part changed
     std::optional<Kept> m_kept;
 };
 

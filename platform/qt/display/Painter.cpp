@@ -404,7 +404,7 @@ public:
         }
         // The parts after the mover that lie wholly beside its reach are kept with what lies
         // before it; one that lies across the reach's edge keeps them all painted each frame.
-        QRect reach = reachOf(*after.front().obj);
+        QRect reach = backdrop.keepsBeside() ? reachOf(*after.front().obj) : QRect();
         std::vector<bool> painted;
         std::vector<PaintPart> kept = before;
         for (size_t k = 1; !reach.isNull() && k < after.size(); ++k) {

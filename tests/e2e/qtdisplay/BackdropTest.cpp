@@ -26,7 +26,8 @@ namespace {
 /// soft side shadows, a masked list of rows, a thumb over the list and a tab beside it.
 struct PickerLike {
     QtWorld w{1};
-    QSize size{1080, 1920};
+    QSize size{1080, 1920}; // in the window's units
+    double dpr = 1;         // device pixels to a unit of the window
     Container* home = nullptr;
     Shape* tile = nullptr;
     TextField* title = nullptr;
@@ -78,7 +79,8 @@ struct PickerLike {
     }
 
     QImage paint(PaintOptions options) {
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
         image.fill(QColor(255, 0, 255)); // what the window held before: never to show through
         QPainter p(&image);
         paintFrame(p, w.rt.stage(), QSizeF(size), Qt::white, options);
@@ -157,6 +159,12 @@ TEST(QtBackdrop, EveryFrameOfADragIsTheFramePaintedWhole) {
              s.w.backend.setDeviceScale(720 / 640.0, 1280 / 960.0);
          },
          false},
+        {"the window's pixels grow twice as dense",
+         [](PickerLike& s) {
+             s.size = QSize(540, 960);
+             s.dpr = 2;
+         },
+         false},
         {"the device turns",
          [](PickerLike& s) {
              s.size = QSize(1920, 1080);
@@ -181,6 +189,8 @@ TEST(QtBackdrop, EveryFrameOfADragIsTheFramePaintedWhole) {
             const QImage whole = s.paint(wholeFrame);
             ASSERT_EQ(differing(quick, whole), 0) << "frame " << f;
         }
+        if (s.list)
+            EXPECT_TRUE(s.w.backend.backdrop().holdsPicture()) << "the drag goes on over a picture kept anew";
     }
 }
 
