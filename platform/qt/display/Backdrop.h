@@ -68,9 +68,10 @@ struct BackdropKey {
 /// that part and what lies over it change from frame to frame (a list dragged inside a window over
 /// the home screen), a frame is this picture and those parts painted over it, not the whole stage.
 ///
-/// Each frame, `look` compares the tree with the frame before it, from the stage down along the
+/// Each frame, `look` compares the tree with what it last saw, from the stage down along the
 /// objects that changed, to the first object in paint order that drew differently: the mover. Once
-/// the same mover comes first twice running, the frame keeps the picture of everything before it.
+/// the same mover comes first twice running, the painter weighs it once (is what lies before it
+/// more than one ground?) and, where a picture pays, keeps the picture of everything before it.
 /// A mover held inside a mask paints only within its reach (the mask's pixels): the parts after it
 /// that lie wholly beside that reach are kept in the picture too, and only those within it are
 /// painted each frame. The picture is used while every object before the mover draws and stands as
