@@ -5,7 +5,8 @@
 //
 // - flick: the 104-row results listing flicked from its top to its end and back, frame by frame
 //   (the app's clock step and events, then the frame painted as the stage window paints it);
-// - picker: the list picker over the home screen, dragged up and down, painted each frame;
+// - picker: the list picker over the home screen, dragged up and down, painted each frame (over
+//   the kept backdrop of the home screen, the tint and the window's panel once it is kept);
 // - first_page: from the reply text to the first 20 rows shown (parse, screen, rows, one frame);
 // - rows104: from the reply text to all 104 rows (the first page and four show-more taps) shown;
 // - rss: the process's peak resident memory once the 104 rows are up and have all been in view.
@@ -148,6 +149,7 @@ struct Phone {
 struct FrameFigures {
     std::vector<double> frames, blits;
     pv::qt::PaintStats last;
+    int overBackdrop = 0; // frames painted over a kept backdrop
 
     void print(const char* name) const {
         const double f = mean(frames), b = mean(blits);
@@ -157,6 +159,7 @@ struct FrameFigures {
                     frames.size(), f, median(frames), percentile(frames, 0.95),
                     frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()), b, median(blits),
                     median(blits) > 0 ? median(frames) / median(blits) : 0);
+        std::printf("  %d of them painted over a kept backdrop\n", overBackdrop);
     }
 };
 
@@ -181,6 +184,7 @@ void flick() {
             input();
         phone.step();
         fig.last = phone.paint();
+        fig.overBackdrop += fig.last.overBackdrop;
         fig.frames.push_back(msSince(start));
         fig.blits.push_back(phone.blitMs());
     };
@@ -253,11 +257,13 @@ void picker() {
             phone.w.rt->pointerMove(x, y);
             phone.step();
             fig.last = phone.paint();
+            fig.overBackdrop += fig.last.overBackdrop;
             fig.frames.push_back(msSince(start));
             fig.blits.push_back(phone.blitMs());
         }
     phone.w.rt->pointerUp(x, y);
     fig.print("picker_drag_blits");
+    std::printf("  the backdrop holds %.1f MiB\n", phone.w.backend.backdrop().bytes() / 1048576.0);
 }
 
 /// From the reply text to `pages` pages of rows shown, the median of several runs, beside the parse

@@ -4,15 +4,18 @@
 #include "platform/display/Shape.h"
 #include "platform/display/Stage.h"
 #include "platform/display/TextField.h"
+#include "platform/qt/display/Backdrop.h"
 #include "platform/qt/display/QtDisplayBackend.h"
 #include "platform/qt/display/QtText.h"
 
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -347,9 +350,16 @@ public:
     /// Paints nothing under what is known to be covered: leaves and parts of pictures hidden
     /// by opaque art above them are skipped.
     void setSkipHidden(bool skip) { m_skipHidden = skip; }
+    void setKeepLayers(bool keep) { m_keepLayers = keep; }
 
     /// The window's ground where the stage leaves it uncovered, then the stage.
     void frame(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
+        fillGround(stage, toDevice, ground);
+        object(stage, toDevice, 1.0);
+    }
+
+    /// The window's ground where the stage leaves it uncovered.
+    void fillGround(const DisplayObject& stage, const QTransform& toDevice, QColor ground) {
         QRegion bare = QRegion(areaPixels());
         if (m_skipHidden)
             bare -= m_opaque.of(stage, toDevice, 1.0);
@@ -358,7 +368,175 @@ public:
         for (const QRect& r : bare)
             m_p.fillRect(r, ground);
         m_p.restore();
-        object(stage, toDevice, 1.0);
+    }
+
+    /// The frame over the kept picture of what lies before the part that moves, when the tree
+    /// lets it be used or kept now. False when the frame is to be painted whole.
+    bool frameOverBackdrop(const Stage& stage, const QTransform& toDevice, Backdrop& backdrop,
+                           const std::optional<BackdropKey>& key) {
+        backdrop.look(stage);
+        if (!key) {
+            backdrop.release();
+            return false;
+        }
+        const Backdrop::Ink ink{[this](const PaintPart& p) { return inkPixels(*p.obj, p.parentToDevice, p.alpha); },
+                                [this](const PaintPart& p) { return reachOf(*p.obj); }};
+        if (const QImage* kept = backdrop.kept(stage, toDevice, *key, ink)) {
+            parts(backdrop.afterKept(stage, toDevice), kept);
+            return true;
+        }
+        std::vector<PaintPart> before, after;
+        if (!backdrop.worthKeeping() || (backdrop.weighed() && !backdrop.pays()) ||
+            !backdrop.split(stage, toDevice, before, after))
+            return false;
+        if (!backdrop.weighed()) {
+            // This frame is painted from the same parts, counting the pixels that those before the
+            // mover lay down where the mover and what follows it leave them in sight. A kept
+            // picture pays where they lay down more than one copy of those pixels would: layers
+            // over layers (a tint over a screen), not a ground under a list.
+            fillGround(stage, toDevice, QColor::fromRgba(key->ground));
+            std::vector<PaintPart> all = before;
+            all.insert(all.end(), after.begin(), after.end());
+            long long work = 0, shown = 0;
+            parts(all, nullptr, before.size(), &work, &shown);
+            backdrop.weigh(2 * work > 3 * shown);
+            return true;
+        }
+        // The parts after the mover that lie wholly beside its reach are kept with what lies
+        // before it; one that lies across the reach's edge keeps them all painted each frame.
+        QRect reach = backdrop.keepsBeside() ? reachOf(*after.front().obj) : QRect();
+        std::vector<bool> painted;
+        std::vector<PaintPart> kept = before;
+        for (size_t k = 1; !reach.isNull() && k < after.size(); ++k) {
+            const QRect pixels = inkPixels(*after[k].obj, after[k].parentToDevice, after[k].alpha);
+            if (pixels.isNull() || reach.contains(pixels)) {
+                painted.push_back(true);
+            } else if (!pixels.intersects(reach)) {
+                painted.push_back(false);
+                kept.push_back(after[k]);
+            } else {
+                reach = QRect();
+            }
+        }
+        if (reach.isNull()) {
+            painted.clear();
+            kept.resize(before.size());
+        }
+        QImage image = backdropOf(kept, *key);
+        if (image.isNull())
+            return false;
+        backdrop.keep(std::move(image), stage, *key, reach, std::move(painted));
+        const QImage* picture = backdrop.kept(stage, toDevice, *key, ink);
+        if (!picture)
+            return false;
+        parts(backdrop.afterKept(stage, toDevice), picture);
+        return true;
+    }
+
+    /// The device pixels that `obj` may paint under `parentToDevice` (a rectangle holding them,
+    /// with room for soft edges and kept drawings' margins); null when it paints nothing.
+    QRect inkPixels(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) const {
+        if (!obj.visible() || obj.isMask() || alpha * obj.alpha() <= 0)
+            return {};
+        const QTransform t = toQTransform(obj.localMatrix()) * parentToDevice;
+        constexpr int slack = 3;
+        auto pixelsOf = [&](const QRectF& local) {
+            const QRect pixels = devicePixels(t.mapRect(local));
+            return pixels.isNull() ? QRect() : pixels.adjusted(-slack, -slack, slack, slack);
+        };
+        switch (obj.kind()) {
+        case DisplayObject::Kind::Shape: {
+            QRect ink;
+            for (const ShapeItem& item : static_cast<const Shape&>(obj).items()) {
+                if (!paints(item))
+                    continue;
+                QRectF r = toQRect(item.rect);
+                if (item.type == ShapeItem::Type::Line || item.type == ShapeItem::Type::Path) {
+                    QPainterPath path = polyline(item.points, false);
+                    r = path.boundingRect();
+                }
+                const double w = std::max(0.0, item.stroke.width) / 2;
+                ink |= pixelsOf(r.adjusted(-w, -w, w, w));
+            }
+            return ink;
+        }
+        case DisplayObject::Kind::Text:
+        case DisplayObject::Kind::Bitmap:
+            return pixelsOf(toQRect(obj.contentBounds()));
+        default:
+            break;
+        }
+        QRect ink;
+        if (auto* c = dynamic_cast<const Container*>(&obj))
+            for (int i = 0; i < c->numChildren(); ++i)
+                ink |= inkPixels(*c->getChildAt(i), t, alpha * obj.alpha());
+        return ink;
+    }
+
+    /// The device pixels a masked object may paint, wherever it goes: its mask's, with a pixel
+    /// of room. Null for an object without a mask.
+    QRect reachOf(const DisplayObject& obj) const {
+        const DisplayObject* mask = obj.mask();
+        if (!mask)
+            return {};
+        QRectF rect;
+        const QPainterPath area = maskPath(*mask, m_topToDevice, rect);
+        const QRectF box = rect.isNull() ? area.boundingRect() : rect;
+        if (box.isEmpty())
+            return {};
+        return devicePixels(box).adjusted(-1, -1, 1, 1) & areaPixels();
+    }
+
+    /// Paints `list` in order, each part leaving out what the opaque art of the parts after it
+    /// covers. `under`, an opaque picture of the whole device, is copied first where none of them
+    /// covers it.
+    /// With `work`, counts the pixels that the first `counted` parts lay down, and in `shown` the
+    /// pixels that the parts after them leave in sight.
+    void parts(const std::vector<PaintPart>& list, const QImage* under, size_t counted = 0,
+               long long* work = nullptr, long long* shown = nullptr) {
+        const QRect area = areaPixels();
+        const QRegion saved = m_covered;
+        std::vector<QRegion> above(list.size());
+        QRegion covered = m_covered;
+        size_t first = 0;
+        bool underHidden = false;
+        for (size_t k = list.size(); k-- > 0;) {
+            above[k] = covered;
+            if (!m_skipHidden)
+                continue;
+            const QRegion opaque = m_opaque.of(*list[k].obj, list[k].parentToDevice, list[k].alpha);
+            if (opaque.isEmpty())
+                continue;
+            covered += opaque;
+            if (holds(covered, area)) {
+                first = k;
+                underHidden = true;
+                m_stats.culled += static_cast<int>(k);
+                break;
+            }
+        }
+        if (under && !underHidden) {
+            m_covered = covered;
+            const QRegion opaque(under->rect()); // painted over an opaque ground
+            blit(*under, QPoint(0, 0), 1, &opaque);
+        }
+        if (shown && counted > 0) {
+            *shown = 0;
+            if (counted > first) {
+                const QRegion inSight = QRegion(area) - above[counted - 1];
+                for (const QRect& r : inSight)
+                    *shown += static_cast<long long>(r.width()) * r.height();
+            }
+        }
+        for (size_t k = first; k < list.size(); ++k) {
+            m_covered = above[k];
+            m_counting = work && k < counted;
+            object(*list[k].obj, list[k].parentToDevice, list[k].alpha);
+        }
+        m_counting = false;
+        if (work)
+            *work = m_work;
+        m_covered = saved;
     }
 
     void object(const DisplayObject& obj, const QTransform& parentToDevice, double alpha) {
@@ -371,7 +549,7 @@ public:
         const DisplayObject* mask = obj.mask();
         // The layers right on the stage are kept as images once they stand still, so a picker or
         // a dialog moving over the home screen does not draw the home screen again each frame.
-        const bool settledLayer = m_drawings && !obj.cacheAsBitmap() && obj.parent() &&
+        const bool settledLayer = m_drawings && m_keepLayers && !obj.cacheAsBitmap() && obj.parent() &&
                                   obj.parent()->kind() == DisplayObject::Kind::Stage &&
                                   dynamic_cast<const Container*>(&obj) && m_drawings->settled(obj);
         if (!mask && m_drawings && obj.cacheAsBitmap() && cached(obj, t, a))
@@ -391,11 +569,14 @@ public:
         } else {
             m_p.save();
             m_p.resetTransform();
-            if (!maskRect.isNull())
+            const bool pathClip = maskRect.isNull();
+            if (!pathClip)
                 m_p.setClipRect(maskRect, Qt::IntersectClip);
             else
                 m_p.setClipPath(maskArea, Qt::IntersectClip);
+            m_pathClips += pathClip;
             content(obj, t, a);
+            m_pathClips -= pathClip;
             m_p.restore();
         }
         m_area = saved;
@@ -456,6 +637,7 @@ public:
     }
 
     const PaintStats& stats() const { return m_stats; }
+    void markOverBackdrop(bool over) { m_stats.overBackdrop = over; }
 
 private:
     /// The painter's area in device pixels.
@@ -482,6 +664,21 @@ private:
     void drew(const QRectF& device) {
         if (m_fresh)
             m_drawn += devicePixels(device);
+        counted(device);
+    }
+    /// While work is counted, the pixels that a drawing over `device` (painter coordinates) lays
+    /// down where nothing above covers them.
+    void counted(const QRectF& device) {
+        if (m_counting)
+            counted(QRegion(devicePixels(device) & areaPixels()));
+    }
+    void counted(QRegion pixels) {
+        if (!m_counting)
+            return;
+        if (!m_covered.isEmpty())
+            pixels -= m_covered;
+        for (const QRect& r : pixels)
+            m_work += static_cast<long long>(r.width()) * r.height();
     }
 
     bool outside(const Rect& local, const QTransform& t) {
@@ -738,6 +935,7 @@ private:
         shaped->layout.draw(&m_p, QPointF(0, 0));
         if (!fits)
             m_p.restore();
+        counted(t.mapRect(QRectF(0, 0, width, field.boxHeight())));
         ++m_stats.painted;
     }
 
@@ -790,6 +988,7 @@ private:
             m_p.drawRect(toQRect(c));
         }
         m_p.restore();
+        counted(t.mapRect(QRectF(0, 0, field.boxWidth(), field.shownHeight())));
         ++m_stats.painted;
     }
 
@@ -831,7 +1030,7 @@ private:
         if (drawnOneToOne(sx, sy, t, m_dpr, at)) {
             // One image pixel to one device pixel: snap to whole pixels, so a snapshot shows as
             // sharp as the art it was taken from, and the copy is a plain blit.
-            blit(image, at, a);
+            blit(image, at, a, still && m_backend ? &m_backend->stillOpaqueArea(*still) : &picture->opaqueArea());
             return;
         }
         m_p.setOpacity(a);
@@ -894,6 +1093,27 @@ private:
         return true;
     }
 
+    /// The ground and `before` painted into a new picture of the device, as this frame would
+    /// paint them.
+    QImage backdropOf(const std::vector<PaintPart>& before, const BackdropKey& key) {
+        QImage image(key.size, key.format);
+        if (image.isNull())
+            return image;
+        image.setDevicePixelRatio(key.dpr);
+        image.fill(QColor::fromRgba(key.ground));
+        QPainter q(&image);
+        prepare(q);
+        TreePainter inner(q, m_backend, m_topToDevice, m_area);
+        inner.setSkipHidden(m_skipHidden);
+        inner.setKeepLayers(m_keepLayers);
+        inner.parts(before, nullptr);
+        q.end();
+        m_stats.painted += inner.stats().painted;
+        m_stats.culled += inner.stats().culled;
+        image.setDevicePixelRatio(1); // copied pixel for pixel
+        return image;
+    }
+
     /// `obj`'s content drawn through `toImage` into a new transparent image.
     QImage drawInto(const DisplayObject& obj, const QTransform& toImage, QSize size) {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -910,8 +1130,9 @@ private:
     uint64_t paintNumber() const { return m_backend ? m_backend->currentPaint() : 0; }
 
     /// Copies an image to the device, its top left at device pixel `at`: only the parts of it that
-    /// no opaque art above covers.
-    void blit(const QImage& image, QPoint at, double a) {
+    /// no opaque art above covers. Where all of that is opaque by `opaque` (in the image's pixels),
+    /// its pixels are copied as they are, which is what blending them would give, only faster.
+    void blit(const QImage& image, QPoint at, double a, const QRegion* opaque = nullptr) {
         const QRect whole(at, image.size());
         const QRect inArea = whole & areaPixels();
         if (inArea.isEmpty()) {
@@ -929,6 +1150,8 @@ private:
         toPixels();
         m_p.setOpacity(a);
         m_p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        if (opaque && a >= 1 && m_pathClips == 0 && (shown - opaque->translated(at)).isEmpty())
+            m_p.setCompositionMode(QPainter::CompositionMode_Source);
         if (shown.rectCount() == 1 && shown.boundingRect() == whole) {
             m_p.drawImage(at, image);
         } else {
@@ -938,6 +1161,7 @@ private:
         m_p.restore();
         if (m_fresh)
             m_drawn += inArea;
+        counted(shown);
         ++m_stats.painted;
     }
 
@@ -951,6 +1175,10 @@ private:
     OpaqueFinder m_opaque;
     bool m_fresh;
     bool m_skipHidden = true;
+    bool m_keepLayers = true;
+    int m_pathClips = 0; // masks of other shapes than one upright rectangle that clip now
+    bool m_counting = false; // counting the pixels that drawings lay down, in m_work
+    long long m_work = 0;
     QRegion m_covered; // device pixels that opaque art over the object being painted hides
     QRegion m_drawn;   // in a fresh target, where something has been drawn
     PaintStats m_stats;
@@ -997,6 +1225,7 @@ PaintStats paintTree(QPainter& painter, const DisplayObject& root, const QTransf
     QtDisplayBackend* backend = qtBackendOf(root);
     TreePainter tree(painter, backend, topToDeviceOf(root, deviceTransform), area);
     tree.setSkipHidden(options.skipHidden);
+    tree.setKeepLayers(options.keepLayers);
     tree.object(root, deviceTransform, 1.0);
     painter.restore();
     if (backend)
@@ -1026,6 +1255,26 @@ QTransform stageTransform(const Stage& stage, QSizeF size) {
     return QTransform::fromScale(size.width() / stage.stageWidth(), size.height() / stage.stageHeight());
 }
 
+namespace {
+
+/// What a frame over a kept backdrop is painted on, when it can be: the whole of an image device,
+/// over an opaque ground (a kept picture then stands for every pixel it holds).
+std::optional<BackdropKey> backdropKey(QPainter& painter, const QRectF& area, const QTransform& toDevice,
+                                       QColor background, const QtDisplayBackend& backend) {
+    QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : painter.device();
+    if (!device || device->devType() != QInternal::Image || background.alpha() != 255)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    const double dpr = painter.device()->devicePixelRatio();
+    const QRect areaPixels = touchedPixels(QRectF(area.topLeft() * dpr, area.size() * dpr));
+    if (areaPixels != image->rect())
+        return std::nullopt;
+    return BackdropKey{image->size(), image->format(), dpr, toDevice, backend.deviceScaleX(), backend.deviceScaleY(),
+                       background.rgba()};
+}
+
+} // namespace
+
 PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor background,
                       PaintOptions options) {
     painter.save();
@@ -1035,7 +1284,14 @@ PaintStats paintFrame(QPainter& painter, const Stage& stage, QSizeF size, QColor
     QtDisplayBackend* backend = qtBackendOf(stage);
     TreePainter tree(painter, backend, topToDeviceOf(stage, toDevice), area);
     tree.setSkipHidden(options.skipHidden);
-    tree.frame(stage, toDevice, background);
+    tree.setKeepLayers(options.keepLayers);
+    const bool overBackdrop =
+        backend && options.keepBackdrop && options.skipHidden &&
+        tree.frameOverBackdrop(stage, toDevice, backend->backdrop(),
+                               backdropKey(painter, area, toDevice, background, *backend));
+    if (!overBackdrop)
+        tree.frame(stage, toDevice, background);
+    tree.markOverBackdrop(overBackdrop && backend->backdrop().holdsPicture());
     painter.restore();
     if (backend)
         backend->paintEnded();

@@ -15,11 +15,18 @@ namespace pv::qt {
 struct PaintStats {
     int painted = 0; // shapes, texts and bitmaps drawn
     int culled = 0;  // skipped because they lie wholly outside the painted area
+    bool overBackdrop = false; // the frame copied a kept backdrop and painted only what moves over it
 };
 
 struct PaintOptions {
     /// Leaves out what opaque art above hides (false: every object is painted, as a reference).
     bool skipHidden = true;
+    /// Lets a frame copy the kept picture of what lies under and before a part of the stage that
+    /// only moves, instead of painting it again (false: painted whole, as a reference).
+    bool keepBackdrop = true;
+    /// Keeps the layers right on the stage that stand still as images (false: each is drawn every
+    /// time, so a frame does not hang on the frames before it).
+    bool keepLayers = true;
 };
 
 /// Paints `root` and its visible children: `deviceTransform` maps the root's parent space to the

@@ -150,8 +150,16 @@ std::size_t QtDisplayBackend::stillBytes() const {
     return total;
 }
 
+void QtDisplayBackend::stageStill() {
+    // A quarter of a second at sixty frames: a finger that only pauses keeps it.
+    constexpr int stillTurnsToLetGo = 15;
+    if (++m_stillTurns >= stillTurnsToLetGo)
+        m_backdrop.release();
+}
+
 void QtDisplayBackend::paintEnded() {
     ++m_paints;
+    m_stillTurns = 0;
     m_drawings.trim(drawingBudget(), m_paints);
     std::erase_if(m_withPixels, [](const std::weak_ptr<QtStillPicture>& kept) {
         auto picture = kept.lock();

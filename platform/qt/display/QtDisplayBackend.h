@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/display/DisplayBackend.h"
+#include "platform/qt/display/Backdrop.h"
 #include "platform/qt/display/DrawingCache.h"
 #include "platform/qt/display/PixelPool.h"
 #include "platform/qt/display/ShapeCache.h"
@@ -121,6 +122,12 @@ public:
     TextCache& textCache() { return m_texts; }
     DrawingCache& drawingCache() { return m_drawings; }
     ShapeCache& shapeCache() { return m_shapes; }
+    /// The kept picture under the part of the stage that moves.
+    Backdrop& backdrop() { return m_backdrop; }
+    const Backdrop& backdrop() const { return m_backdrop; }
+    /// The window's frame loop calls it on each turn that paints nothing: once the stage has stood
+    /// still for a moment (the drag has ended), the kept backdrop is let go.
+    void stageStill();
 
     /// The painter asks for a still picture's pixels as it draws it: drawn now when the picture
     /// has none or holds them at another device scale, and marked as used in this paint.
@@ -150,6 +157,8 @@ private:
     TextCache m_texts;
     DrawingCache m_drawings;
     ShapeCache m_shapes;
+    Backdrop m_backdrop;
+    int m_stillTurns = 0;
     uint64_t m_paints = 0;
     std::size_t m_stillBudget = 0; // 0: four screens at the device scale
     std::vector<std::weak_ptr<QtStillPicture>> m_withPixels;

@@ -146,6 +146,8 @@ void StageWindow::frame() {
         m_clockMs = now;
     }
     followInput();
+    if (m_painted && m_rt.revision() == m_paintedRevision)
+        m_backend.stageStill();
     paintIfChanged();
     if (!m_frameLoop)
         return;

@@ -52,7 +52,7 @@ struct Screen {
         addRect(*bar, w.rt, {0, 0, 640, 100}, 0x1D2733);
         addRect(*bar, w.rt, {0, 100, 640, 4}, 0xE8641B);
         Shape* glass = add<Shape>(*bar, w.rt);
-        glass->add(roundCard({448, 8, 180, 88}, 0xE8641B, 0.6, 18));
+        glass->add(roundRectItem({448, 8, 180, 88}, 0xE8641B, 0.6, 18));
         Container* strip = add<Container>(stage, w.rt);
         addRect(*strip, w.rt, {0, 700, 640, 300}, 0x3366CC);
         Shape* window = addRect(stage, w.rt, {100, 760, 300, 80}, 0);
@@ -153,8 +153,8 @@ TEST(QtHiddenArt, StillPictureMatchesASnapshot) {
     auto make = [&] {
         auto box = Owned<Container>(new Container(w.rt));
         Shape* card = box->addChild(Owned<Shape>(new Shape(w.rt)));
-        card->add(roundCard({0, 4, 630, 300}, 0x000000, 0.18, 18));
-        card->add(roundCard({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18));
+        card->add(roundRectItem({0, 4, 630, 300}, 0x000000, 0.18, 18));
+        card->add(roundRectItem({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18));
         addText(*box, w.rt, {20, 12, 430, 62}, "Arrowfield 9mm", 26);
         return box;
     };

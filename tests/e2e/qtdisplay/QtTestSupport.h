@@ -36,6 +36,15 @@ inline ShapeItem rectItem(Rect r, uint32_t rgb, double alpha = 1) {
     return item;
 }
 
+inline ShapeItem roundRectItem(Rect r, uint32_t rgb, double alpha, double radius) {
+    ShapeItem item;
+    item.type = ShapeItem::Type::RoundRect;
+    item.rect = r;
+    item.radius = radius;
+    item.fill = Fill::solid({rgb, alpha});
+    return item;
+}
+
 template <class T> T* add(Container& into, Runtime& rt) {
     return into.addChild(Owned<T>(new T(rt)));
 }
@@ -61,25 +70,16 @@ inline TextField* addText(Container& into, Runtime& rt, Rect box, const std::str
     return t;
 }
 
-inline ShapeItem roundCard(Rect r, uint32_t rgb, double alpha, double radius) {
-    ShapeItem item;
-    item.type = ShapeItem::Type::RoundRect;
-    item.rect = r;
-    item.radius = radius;
-    item.fill = Fill::solid({rgb, alpha});
-    return item;
-}
-
 /// An offer-like row, 630 by 329: a soft shadow, an opaque card with an outline, a badge and a text.
 inline Owned<Container> offerLikeRow(Runtime& rt, const std::string& text) {
     auto box = Owned<Container>(new Container(rt));
     Shape* card = box->addChild(Owned<Shape>(new Shape(rt)));
-    card->add(roundCard({0, 4, 630, 300}, 0x000000, 0.18, 18));
-    ShapeItem face = roundCard({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18);
+    card->add(roundRectItem({0, 4, 630, 300}, 0x000000, 0.18, 18));
+    ShapeItem face = roundRectItem({0.5, 0.5, 629, 299}, 0xFFFFFF, 1, 18);
     face.stroke = {1, {0xDCE1E7, 1}};
     card->add(face);
     Shape* badge = box->addChild(Owned<Shape>(new Shape(rt)));
-    badge->add(roundCard({20, 214, 150, 40}, 0xC9A227, 1, 20));
+    badge->add(roundRectItem({20, 214, 150, 40}, 0xC9A227, 1, 20));
     addText(*box, rt, {20, 12, 430, 62}, text, 26);
     return box;
 }

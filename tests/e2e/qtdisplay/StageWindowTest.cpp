@@ -475,6 +475,31 @@ TEST_F(QtStageWindow, PaintsOnlyWhenSomethingChanged) {
     EXPECT_EQ(window->paintCount(), before + 1) << "and not once more at the platform's update slot";
 }
 
+// A layer that moves frame after frame is painted over a kept picture of what lies under it; once
+// the stage stands still the picture goes, and letting it go paints no frame.
+TEST_F(QtStageWindow, MovingLayerPaintsOverAKeptPictureThatGoesWhenTheStageStandsStill) {
+    addRect(world.rt.stage(), world.rt, {0, 0, 640, 960}, 0xEEF1F4);
+    Shape* tint = add<Shape>(world.rt.stage(), world.rt);
+    tint->add(rectItem({0, 0, 640, 960}, 0x000000, 0.5));
+    Container* layer = addTarget(world.rt, "layer", {0, 0, 200, 200});
+    open(320, 480);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->paintCount() > 0; }, 2000));
+    for (int i = 1; i <= 6; ++i) {
+        layer->setX(10.0 * i);
+        const uint64_t before = window->paintCount();
+        window->frame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->paintCount() > before; }, 2000));
+    }
+    EXPECT_TRUE(world.backend.backdrop().holdsPicture());
+    QTest::qWait(50);
+    const uint64_t before = window->paintCount();
+    for (int i = 0; i < 20; ++i)
+        window->frame();
+    QTest::qWait(50);
+    EXPECT_EQ(window->paintCount(), before);
+    EXPECT_FALSE(world.backend.backdrop().holdsPicture());
+}
+
 TEST_F(QtStageWindow, FrameLoopRunsTheAppsClock) {
     open(320, 480);
     int ticks = 0;
