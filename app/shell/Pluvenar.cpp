@@ -128,9 +128,6 @@ void Pluvenar::gateTick() {
     if (!m_gateOpen && loaderCounter >= 14 && loading && loading->currentFrame() < 51) {
         m_gateOpen = true; // the gate opens once and its timer is dropped
         loading->gotoAndPlay(51);
-        // Drawn once now, while the loading clip closes, so that its first frame is quick.
-        if (startScreen* home = displayStartScreen.get())
-            runtime().backend().prepare(*home);
         return;
     }
     m_gate.start();

@@ -52,9 +52,6 @@ public:
     virtual double deviceScale() const { return 1; }
     /// Something visible changed: a frame should be painted.
     virtual void requestPaint() {}
-    /// `obj` is about to be shown: a backend may draw it once out of sight now, while the app
-    /// waits anyway, so that its first frame on screen is quick.
-    virtual void prepare(const DisplayObject&) {}
 
     /// The system clipboard's text (empty when it holds none).
     virtual std::string clipboardText() const { return {}; }

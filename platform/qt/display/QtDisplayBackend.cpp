@@ -1,6 +1,5 @@
 #include "platform/qt/display/QtDisplayBackend.h"
 
-#include "platform/display/Stage.h"
 #include "platform/qt/display/Painter.h"
 
 #include <QByteArray>
@@ -191,24 +190,6 @@ std::shared_ptr<Picture> QtDisplayBackend::decodeImage(const std::string& bytes)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     double w = image.width(), h = image.height();
     return std::make_shared<QtPicture>(std::move(image), w, h, 1, 1);
-}
-
-void QtDisplayBackend::prepare(const DisplayObject& obj) {
-    // The part of it a screen can show, at most.
-    const Stage* stage = obj.stage();
-    const double screenW = stage ? stage->stageWidth() : 960, screenH = stage ? stage->stageHeight() : 960;
-    const Rect b = obj.contentBounds();
-    const double left = std::max(0.0, b.x), top = std::max(0.0, b.y);
-    const double right = std::min(b.x + b.width, screenW), bottom = std::min(b.y + b.height, screenH);
-    if (right <= left || bottom <= top)
-        return;
-    QImage scratch(pixelsFor(right - left, m_scaleX), pixelsFor(bottom - top, m_scaleY),
-                   QImage::Format_ARGB32_Premultiplied);
-    if (scratch.isNull())
-        return;
-    scratch.fill(Qt::transparent);
-    QPainter p(&scratch);
-    paintContent(p, obj, QTransform::fromTranslate(-left, -top) * QTransform::fromScale(m_scaleX, m_scaleY));
 }
 
 void QtDisplayBackend::requestPaint() {

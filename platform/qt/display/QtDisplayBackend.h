@@ -103,9 +103,6 @@ public:
     /// The larger of the two axes' pixels per unit.
     double deviceScale() const override { return std::max(m_scaleX, m_scaleY); }
     void requestPaint() override;
-    /// Draws `obj` once into a scratch image at the device scale: its texts shaped and their glyphs
-    /// drawn, its still pictures given their pixels.
-    void prepare(const DisplayObject& obj) override;
 
     /// Pixels per unit on each axis. The canvas stretches exactly onto the screen, so the two
     /// differ where the screen's proportions are not the canvas's (1.6875 by 2 on a 1080x1920

@@ -172,36 +172,3 @@ TEST(QtHiddenArt, StillPictureMatchesASnapshot) {
             for (int x = r.left(); x <= r.right(); x += 7)
                 ASSERT_EQ(qAlpha(pixels.pixel(x, y)), 255) << x << "," << y;
 }
-
-// A screen about to be shown is drawn once out of sight: its still pictures get their pixels and
-// its texts their glyphs, with nothing painted on the stage and nothing marked changed.
-TEST(QtHiddenArt, APreparedScreenOutOfSightHasItsPicturesDrawn) {
-    QtWorld w(1);
-    w.backend.setDeviceScale(phoneW / 640.0, phoneH / 960.0);
-    Container* screen = add<Container>(w.rt.stage(), w.rt);
-    screen->setX(2000); // waiting off the stage, as the home screen does while the app loads
-    addRect(*screen, w.rt, {0, 0, 640, 960}, 0xEEF1F4);
-    Bitmap* row = addStillRow(*screen, w.rt, w.backend, 120, 1);
-    Bitmap* below = addStillRow(*screen, w.rt, w.backend, 1200, 2); // past the screen's foot
-    auto* picture = dynamic_cast<QtStillPicture*>(row->picture().get());
-    auto* far = dynamic_cast<QtStillPicture*>(below->picture().get());
-    ASSERT_NE(picture, nullptr);
-    const uint64_t revision = w.rt.revision();
-    EXPECT_FALSE(picture->hasPixels());
-
-    w.backend.prepare(*screen);
-    EXPECT_TRUE(picture->hasPixels());
-    EXPECT_FALSE(far->hasPixels()) << "only what a screen can show";
-    EXPECT_EQ(w.rt.revision(), revision);
-
-    // Shown, it paints what it would have painted unprepared.
-    screen->setX(0);
-    const QImage shown = renderStage(w.rt, QSize(phoneW, phoneH));
-    QtWorld fresh(1);
-    fresh.backend.setDeviceScale(phoneW / 640.0, phoneH / 960.0);
-    addRect(fresh.rt.stage(), fresh.rt, {0, 0, 640, 960}, 0xEEF1F4);
-    addStillRow(fresh.rt.stage(), fresh.rt, fresh.backend, 120, 1);
-    addStillRow(fresh.rt.stage(), fresh.rt, fresh.backend, 1200, 2);
-    EXPECT_EQ(differing(shown, renderStage(fresh.rt, QSize(phoneW, phoneH))), 0);
-    EXPECT_EQ(picture->draws(), 1) << "its pixels were not drawn twice";
-}
