@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <gtest/gtest.h>

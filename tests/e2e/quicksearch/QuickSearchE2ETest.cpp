@@ -28,7 +28,6 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 #include <gtest/gtest.h>
