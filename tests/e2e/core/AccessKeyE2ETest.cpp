@@ -15,9 +15,7 @@
 #include "app/shell/ads.h"
 #include "app/shell/startScreen.h"
 #include "platform/display/TextField.h"
-#include "platform/qt/display/RuntimeFolder.h"
 
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -427,11 +425,3 @@ TEST(AccessKeyApp, TheAppWritesAndPrintsNothingThatHoldsTheKey) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

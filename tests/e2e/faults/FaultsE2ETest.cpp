@@ -14,9 +14,7 @@
 #include "app/results/resultsScreen.h"
 #include "app/search/form/formChooser.h"
 #include "app/shell/startScreen.h"
-#include "platform/qt/display/RuntimeFolder.h"
 
-#include <QGuiApplication>
 
 #include <iostream>
 
@@ -416,11 +414,3 @@ TEST_F(FaultsE2E, TheQuickSearchListShowsTheTabsOverlayOnAFailureAndFillsAgainAf
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -22,7 +22,6 @@
 #include "platform/display/AssetLibrary.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/display/QtDisplayBackend.h"
-#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageWindow.h"
 #include "platform/qt/net/QtHttpClient.h"
 #include "platform/settings/Settings.h"
@@ -247,11 +246,3 @@ TEST_F(FavoritesE2E, ASavedSearchRunsAgainFromThePanelAndIsDeletedByASwipe) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

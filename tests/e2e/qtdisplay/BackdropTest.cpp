@@ -5,6 +5,7 @@
 // scale or turns, and when the moving part goes.
 
 #include "QtTestSupport.h"
+#include "QtPixels.h"
 
 #include "platform/display/Stage.h"
 #include "platform/qt/display/Painter.h"
@@ -102,15 +103,6 @@ struct PickerLike {
     }
 };
 
-int differing(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
 
 // Layers that stand still are kept as images after a few paints, and a layer drawn from its image
 // may differ from one drawn on the frame by a level in its soft edges; both frames here draw every
@@ -188,7 +180,7 @@ TEST(QtBackdrop, EveryFrameOfADragIsTheFramePaintedWhole) {
                 EXPECT_EQ(s.w.backend.backdrop().holdsPicture(), c.keptAfter);
             }
             const QImage whole = s.paint(wholeFrame);
-            ASSERT_EQ(differing(quick, whole), 0) << "frame " << f;
+            ASSERT_EQ(differingPixels(quick, whole), 0) << "frame " << f;
         }
         if (s.list) {
             EXPECT_TRUE(s.w.backend.backdrop().holdsPicture()) << "the drag goes on over a picture kept anew";
@@ -242,5 +234,5 @@ TEST(QtBackdrop, PartialOrTranslucentFramesArePaintedWhole) {
                    {.skipHidden = false, .keepBackdrop = false});
     }
     EXPECT_FALSE(s.w.backend.backdrop().holdsPicture());
-    EXPECT_EQ(differing(over, ref), 0);
+    EXPECT_EQ(differingPixels(over, ref), 0);
 }

@@ -3,6 +3,7 @@
 // window content must be the very frame painted whole.
 
 #include "QtTestSupport.h"
+#include "QtPixels.h"
 
 #include "platform/display/Bitmap.h"
 #include "platform/display/Clip.h"
@@ -74,13 +75,6 @@ struct Screen {
     }
 };
 
-int differing(const QImage& a, const QImage& b) {
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
 
 } // namespace
 
@@ -93,7 +87,7 @@ TEST(QtHiddenArt, FrameLeavingOutHiddenArtIsTheWholeFrame) {
         s.list->setY(y);
         const QImage whole = s.frame({.skipHidden = false}, Qt::white);
         const QImage quick = s.frame({}, QColor(255, 0, 255));
-        EXPECT_EQ(differing(whole, quick), 0);
+        EXPECT_EQ(differingPixels(whole, quick), 0);
     }
 }
 
@@ -141,7 +135,7 @@ TEST(QtHiddenArt, StillPicturesHoldPixelsOnlyNearTheView) {
     EXPECT_EQ(picture(0)->draws(), 1);
 
     s.list->setY(0);
-    EXPECT_EQ(differing(s.frame({}, Qt::white), first), 0);
+    EXPECT_EQ(differingPixels(s.frame({}, Qt::white), first), 0);
     EXPECT_EQ(picture(0)->draws(), 2) << "drawn again on its way back";
     EXPECT_EQ(picture(0)->image(), rowPixels);
 }

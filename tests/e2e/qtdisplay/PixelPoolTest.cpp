@@ -3,6 +3,7 @@
 // made on clear memory.
 
 #include "QtTestSupport.h"
+#include "QtPixels.h"
 
 #include "platform/qt/display/PixelPool.h"
 
@@ -111,12 +112,7 @@ TEST_P(QtStillReuse, APictureMadeOverOldPixelsIsThePictureMadeOnClearMemory) {
     auto reference = offerLikeRow(w.rt, "Arrowfield 9mm Luger 115gr");
     auto snap = w.backend.snapshot(*reference, c.matrix, width, height);
     const QImage& clear = dynamic_cast<QtPicture&>(*snap).image();
-    ASSERT_EQ(pixels.size(), clear.size());
-    int differing = 0;
-    for (int y = 0; y < clear.height(); ++y)
-        for (int x = 0; x < clear.width(); ++x)
-            differing += pixels.pixel(x, y) != clear.pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(differingPixels(pixels, clear), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,14 +20,12 @@
 #include "platform/display/AssetLibrary.h"
 #include "platform/display/TextField.h"
 #include "platform/qt/display/QtDisplayBackend.h"
-#include "platform/qt/display/RuntimeFolder.h"
 #include "platform/qt/display/StageWindow.h"
 #include "platform/qt/net/QtHttpClient.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/MemoryStore.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -241,11 +239,3 @@ INSTANTIATE_TEST_SUITE_P(Modes, QuickSearchFault,
                              return n.substr(0, n.find_first_of(":@")) +
                                     (n.find("@") == std::string::npos ? "Lasting" : "");
                          });
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,10 +4,8 @@
 
 #include "app/shell/Pluvenar.h"
 #include "app/shell/startScreen.h"
-#include "platform/qt/display/RuntimeFolder.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -60,12 +58,4 @@ TEST(StartupE2E, RefusedConnectionBringsUpTheOverlayAndTheRetrySucceeds) {
     ASSERT_TRUE(qt.runUntil([&] { return !application->displayLoading; }, 30000));
     EXPECT_EQ(application->loaderCounter, 14);
     EXPECT_FALSE(application->tryAgainUp());
-}
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

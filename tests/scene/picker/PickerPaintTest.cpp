@@ -4,12 +4,11 @@
 // after the device turns.
 
 #include "QtWorld.h"
+#include "QtPixels.h"
 
 #include "app/controls/myBtn.h"
 #include "platform/qt/display/Painter.h"
-#include "platform/qt/display/RuntimeFolder.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@
 #include <string>
 
 namespace {
+
+using pv::qt::test::differingPixels;
 
 struct Phone {
     scene::QtWorld w{1080, 1920};
@@ -53,15 +54,6 @@ struct Phone {
     }
 };
 
-int differing(const QImage& a, const QImage& b) {
-    if (a.size() != b.size())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            n += a.pixel(x, y) != b.pixel(x, y);
-    return n;
-}
 
 // Layers that stand still are kept as images after a few paints, and a layer drawn from its image
 // may differ from one drawn on the frame by a level in its soft edges; both frames here draw every
@@ -107,17 +99,8 @@ TEST(PickerPaint, EachDragFrameOverTheHomeScreenIsTheFramePaintedWhole) {
             p.step();
             const QImage quick = p.paint(overBackdrop);
             const QImage whole = p.paint(wholeFrame);
-            ASSERT_EQ(differing(quick, whole), 0) << "frame " << f;
+            ASSERT_EQ(differingPixels(quick, whole), 0) << "frame " << f;
         }
         p.w.rt->pointerUp(200, y);
     }
-}
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    pv::qt::ensureRuntimeFolder();
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
-// Qt's offscreen platform serves every test here: no display, the real painter and fonts.
+// The main of every test program on Qt: an application object on the test's thread (Qt's network,
+// screen and painter need one), on the offscreen platform unless another is asked for.
 #include "platform/qt/display/RuntimeFolder.h"
 
 #include <QGuiApplication>
