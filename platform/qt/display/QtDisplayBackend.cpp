@@ -108,12 +108,13 @@ const QImage& QtDisplayBackend::stillPixels(QtStillPicture& picture) {
         // Up to two screens of let-go pixels wait for the next pictures made.
         m_pixels->setKeepBytes(stillBudget() / 2);
         QImage image = m_pixels->image(QSize(pixelsFor(picture.width(), m_scaleX), pixelsFor(picture.height(), m_scaleY)));
+        const QRegion& opaque = stillOpaqueArea(picture); // found from the art, at this scale
         if (!image.isNull()) {
             QPainter p(&image);
             // A reused buffer holds old pixels. Opaque art paints over every pixel of its area
             // whatever lies beneath, so only the rest is cleared: most of an offer row is its card.
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect& r : QRegion(image.rect()) - stillOpaqueArea(picture))
+            for (const QRect& r : QRegion(image.rect()) - opaque)
                 p.fillRect(r, Qt::transparent);
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
             paintContent(p, picture.source(), toQTransform(picture.matrix()) * QTransform::fromScale(m_scaleX, m_scaleY));
@@ -122,7 +123,6 @@ const QImage& QtDisplayBackend::stillPixels(QtStillPicture& picture) {
         picture.m_image = std::move(image);
         picture.m_scaleX = m_scaleX;
         picture.m_scaleY = m_scaleY;
-        stillOpaqueArea(picture);
         // Made by this backend as shared objects, so that it can let go of their pixels later.
         if (!had && picture.hasPixels())
             m_withPixels.push_back(picture.weak_from_this());
