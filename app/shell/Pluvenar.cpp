@@ -13,6 +13,9 @@ namespace app {
 
 namespace {
 constexpr const char* appDataStore = "appData";
+// A frame and a bit: a wait that still ends before the frame it was set in has been painted
+// would only be so if that frame ran late by a whole frame.
+constexpr uint32_t afterTheFrameMs = 1000 / pv::Juggler::frameRate + 1;
 } // namespace
 
 Pluvenar::Pluvenar(pv::Runtime& rt, appContext& ctx)
@@ -128,6 +131,12 @@ void Pluvenar::gateTick() {
     if (!m_gateOpen && loaderCounter >= 14 && loading && loading->currentFrame() < 51) {
         m_gateOpen = true; // the gate opens once and its timer is dropped
         loading->gotoAndPlay(51);
+        // Got ready now, while the loading clip closes, so that the first frame of the home
+        // screen and its banner is quick.
+        if (startScreen* home = displayStartScreen.get())
+            runtime().backend().prepare(*home);
+        if (m_adsOffStage)
+            runtime().backend().prepare(*m_adsOffStage);
         return;
     }
     m_gate.start();
@@ -147,9 +156,9 @@ void Pluvenar::endOfLoading() {
     if (startScreen* home = displayStartScreen.get())
         home->setX(0);
 
-    // Counted just after the revealed home screen is painted: the store's first write to a new
+    // Counted once the revealed home screen is painted: the store's first write to a new
     // install waits on the disk.
-    m_countLater = runtime().juggler().delay(1, [this] {
+    m_countLater = runtime().juggler().delay(afterTheFrameMs, [this] {
         countLaunch();
         if (isAmazonApp) {
             m_appData.set("launchCount", 999999);

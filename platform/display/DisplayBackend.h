@@ -52,6 +52,9 @@ public:
     virtual double deviceScale() const { return 1; }
     /// Something visible changed: a frame should be painted.
     virtual void requestPaint() {}
+    /// `obj` is about to be shown: a backend may get ready now, while the app waits anyway, what
+    /// its first frame needs, so that frame is quick. Nothing is painted and nothing changes.
+    virtual void prepare(const DisplayObject&) {}
 
     /// The system clipboard's text (empty when it holds none).
     virtual std::string clipboardText() const { return {}; }

@@ -893,32 +893,8 @@ private:
             return;
         const TextStyle& style = field.style();
         const double width = field.boxWidth();
-        const bool wrap = field.wordWrap(), multiline = field.multiline();
-        std::unique_ptr<ShapedText> own;
-        const ShapedText* shaped = nullptr;
-        if (m_texts) {
-            shaped = &m_texts->get(field.text(), style, width, wrap, multiline);
-            // A one-line label wider than its box is drawn cut with an ellipsis; its text and
-            // metrics stay whole. The plain shape is looked up first: most labels fit. Typed
-            // text is not cut: its end is where the typing goes on.
-            if (!field.isInput() && needsEllipsis(shaped->metrics, width, wrap))
-                shaped = &m_texts->get(field.text(), style, width, wrap, multiline, true);
-        } else {
-            own = shapeText(field.text(), style, width, wrap, multiline, !field.isInput());
-            shaped = own.get();
-        }
-        // Likewise a wrapped text taller than its box ends in an ellipsis on the last line the
-        // box holds, instead of a line cut through.
-        std::unique_ptr<ShapedText> cutOwn;
-        if (!field.isInput() && wrap)
-            if (auto cut = cutToBox(*shaped, style, width, field.boxHeight())) {
-                if (m_texts) {
-                    shaped = &m_texts->get(*cut, style, width, wrap, multiline);
-                } else {
-                    cutOwn = shapeText(*cut, style, width, wrap, multiline);
-                    shaped = cutOwn.get();
-                }
-            }
+        TextCache own; // painted without a backend: shaped for this field alone
+        const ShapedText* shaped = &(m_texts ? *m_texts : own).drawn(field);
         const TextLayout& m = shaped->metrics;
         // Text that fits needs no clip; the rest is cut at the box.
         bool fits = m.textWidth <= width + 0.01 && m.textHeight <= field.boxHeight() + 0.01;
@@ -947,15 +923,8 @@ private:
         if ((field.text().empty() && composing.empty() && !focused) || outside(field.contentBounds(), t))
             return;
         const TextStyle& style = field.style();
-        const std::string shown = field.shownText();
-        std::unique_ptr<ShapedText> own;
-        const ShapedText* shaped = nullptr;
-        if (m_texts) {
-            shaped = &m_texts->get(shown, style, field.boxWidth(), field.wordWrap(), field.multiline());
-        } else {
-            own = shapeText(shown, style, field.boxWidth(), field.wordWrap(), field.multiline());
-            shaped = own.get();
-        }
+        TextCache own; // painted without a backend: shaped for this field alone
+        const ShapedText* shaped = &(m_texts ? *m_texts : own).drawn(field);
         const TextGeometry& g = field.geometry();
         const QPointF scroll(field.scrollX(), field.scrollY());
 

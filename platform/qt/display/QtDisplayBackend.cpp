@@ -1,5 +1,6 @@
 #include "platform/qt/display/QtDisplayBackend.h"
 
+#include "platform/display/TextField.h"
 #include "platform/qt/display/Painter.h"
 
 #include <QByteArray>
@@ -190,6 +191,20 @@ std::shared_ptr<Picture> QtDisplayBackend::decodeImage(const std::string& bytes)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     double w = image.width(), h = image.height();
     return std::make_shared<QtPicture>(std::move(image), w, h, 1, 1);
+}
+
+void QtDisplayBackend::prepare(const DisplayObject& obj) {
+    if (!obj.visible())
+        return;
+    if (obj.kind() == DisplayObject::Kind::Text) {
+        const auto& field = static_cast<const TextField&>(obj);
+        if (!field.text().empty() || field.isInput())
+            (void)m_texts.drawn(field);
+        return;
+    }
+    if (const auto* container = dynamic_cast<const Container*>(&obj))
+        for (int i = 0, n = container->numChildren(); i < n; ++i)
+            prepare(*container->getChildAt(i));
 }
 
 void QtDisplayBackend::requestPaint() {

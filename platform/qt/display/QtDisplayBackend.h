@@ -103,6 +103,9 @@ public:
     /// The larger of the two axes' pixels per unit.
     double deviceScale() const override { return std::max(m_scaleX, m_scaleY); }
     void requestPaint() override;
+    /// Shapes the texts that `obj` shows, so that its first frame only draws them: their fonts
+    /// are loaded and their lines laid out, as the painter would on that frame.
+    void prepare(const DisplayObject& obj) override;
 
     /// Pixels per unit on each axis. The canvas stretches exactly onto the screen, so the two
     /// differ where the screen's proportions are not the canvas's (1.6875 by 2 on a 1080x1920

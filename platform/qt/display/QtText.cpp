@@ -247,6 +247,26 @@ const ShapedText& TextCache::get(const std::string& text, const TextStyle& style
     return *m_entries.emplace(std::move(key), std::move(shaped)).first->second;
 }
 
+const ShapedText& TextCache::drawn(const TextField& field) {
+    const TextStyle& style = field.style();
+    const double width = field.boxWidth();
+    const bool wrap = field.wordWrap(), multiline = field.multiline();
+    // Typed text is never cut: its end is where the typing goes on.
+    if (field.isInput())
+        return get(field.shownText(), style, width, wrap, multiline);
+    // A one-line label wider than its box is drawn cut with an ellipsis; its text and metrics
+    // stay whole. The plain shape is looked up first: most labels fit.
+    const ShapedText* shaped = &get(field.text(), style, width, wrap, multiline);
+    if (needsEllipsis(shaped->metrics, width, wrap))
+        shaped = &get(field.text(), style, width, wrap, multiline, true);
+    // Likewise a wrapped text taller than its box ends in an ellipsis on the last line the box
+    // holds, instead of a line cut through.
+    if (wrap)
+        if (auto cut = cutToBox(*shaped, style, width, field.boxHeight()))
+            shaped = &get(*cut, style, width, wrap, multiline);
+    return *shaped;
+}
+
 std::optional<std::string> cutToBox(const ShapedText& whole, const TextStyle& style, double width,
                                     double boxHeight) {
     const QTextLayout& layout = whole.layout;

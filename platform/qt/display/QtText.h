@@ -74,6 +74,9 @@ public:
                                  bool multiline) {
         return caretGeometry(get(text, style, width, wordWrap, multiline));
     }
+    /// What a text field is drawn with: a typed-into field's shown text whole; any other field's
+    /// text cut to fit with an ellipsis where it is wider (one line) or taller (wrapped) than its box.
+    const ShapedText& drawn(const TextField& field);
     void clear() { m_entries.clear(); }
     std::size_t size() const { return m_entries.size(); }
 

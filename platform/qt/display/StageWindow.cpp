@@ -152,10 +152,14 @@ void StageWindow::frame() {
     if (!m_frameLoop)
         return;
     // The next tick falls when the app's next frame or timer is due, not on a grid of its own
-    // that would run each frame up to a tick late and now and then two in one tick.
-    const uint64_t due = m_rt.juggler().nextDue(), at = m_rt.juggler().now64();
-    const uint64_t wait = due > at ? due - at : 0;
-    m_frameTimer.start(static_cast<int>(std::min<uint64_t>(wait, longestWaitMs)));
+    // that would run each frame up to a tick late and now and then two in one tick. The wait is
+    // counted from the clock as it reads now, after this tick's own work and paint.
+    const int64_t due = static_cast<int64_t>(m_rt.juggler().nextDue()),
+                  at = static_cast<int64_t>(m_rt.juggler().now64());
+    const int64_t spentNs = m_clock.nsecsElapsed() - static_cast<int64_t>(m_clockMs) * 1000000;
+    const int64_t waitNs = std::max<int64_t>(0, (due - at) * 1000000 - spentNs);
+    const int64_t wait = (waitNs + 999999) / 1000000;
+    m_frameTimer.start(static_cast<int>(std::min<int64_t>(wait, longestWaitMs)));
 }
 
 void StageWindow::paintIfChanged() {

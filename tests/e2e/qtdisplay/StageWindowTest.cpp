@@ -512,40 +512,55 @@ TEST_F(QtStageWindow, FrameLoopRunsTheAppsClock) {
 }
 
 // A frame runs when it falls due, not up to a tick later: the loop wakes for the app's next frame
-// or timer rather than on a grid of its own.
+// or timer rather than on a grid of its own, and a frame's own work does not push the next one back.
 TEST_F(QtStageWindow, FramesRunWhenTheyFallDue) {
-    QElapsedTimer wall; // started before the window's clock, so it reads at least as much
-    wall.start();
-    open(320, 480);
-    Clip* clip = add<Clip>(world.rt.stage(), world.rt);
-    std::vector<double> lags;
-    Handle every = clip->onEveryFrame([&] { lags.push_back(double(wall.elapsed()) - world.rt.now()); });
-    window->frame(); // the runtime catches up with the clock, which ran while the window opened
-    lags.clear();
-    int timerLate = -1;
-    Timer timer(world.rt.juggler(), 130);
-    timer.onTick([&] {
-        if (timerLate < 0)
-            timerLate = int(wall.elapsed() - world.rt.now());
-    });
-    timer.start();
-    // A plain event loop: QTest's waits sleep between their rounds, and timers would wait for them.
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (lags.size() >= 60)
-            loop.quit();
-    });
-    check.start(50);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    window->setFrameLoopRunning(true);
-    loop.exec();
-    window->setFrameLoopRunning(false);
-    ASSERT_GE(lags.size(), 60u);
-    std::sort(lags.begin(), lags.end());
-    EXPECT_LE(lags[lags.size() / 2], 4) << "the median frame ran this late (ms)";
-    EXPECT_GE(timerLate, 0);
-    EXPECT_LE(timerLate, 8) << "a timer between frames wakes the loop too";
+    struct Case {
+        int workMs; // time each frame's handler keeps the thread busy
+    };
+    for (const Case c : {Case{0}, Case{8}}) {
+        SCOPED_TRACE(testing::Message() << "each frame busy for " << c.workMs << " ms");
+        world.rt.stage().removeChildren();
+        const double origin = world.rt.now(); // app time when the new window's clock starts
+        QElapsedTimer wall; // started before the window's clock, so it reads at least as much
+        wall.start();
+        open(320, 480);
+        auto appMs = [&] { return world.rt.now() - origin; };
+        Clip* clip = add<Clip>(world.rt.stage(), world.rt);
+        std::vector<double> lags;
+        Handle every = clip->onEveryFrame([&] {
+            lags.push_back(double(wall.elapsed()) - appMs());
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < c.workMs) {
+            }
+        });
+        window->frame(); // the runtime catches up with the clock, which ran while the window opened
+        lags.clear();
+        int timerLate = -1;
+        Timer timer(world.rt.juggler(), 130);
+        timer.onTick([&] {
+            if (timerLate < 0)
+                timerLate = int(wall.elapsed() - appMs());
+        });
+        timer.start();
+        // A plain event loop: QTest's waits sleep between their rounds, and timers would wait for them.
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (lags.size() >= 60)
+                loop.quit();
+        });
+        check.start(50);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        window->setFrameLoopRunning(true);
+        loop.exec();
+        window->setFrameLoopRunning(false);
+        ASSERT_GE(lags.size(), 60u);
+        std::sort(lags.begin(), lags.end());
+        EXPECT_LE(lags[lags.size() / 2], 4) << "the median frame ran this late (ms)";
+        EXPECT_GE(timerLate, 0);
+        EXPECT_LE(timerLate, 8 + c.workMs) << "a timer between frames wakes the loop too";
+    }
 }
 
 // The window's own pixels: the canvas corners land on the window's corners.

@@ -1,3 +1,4 @@
+#include "QtPixels.h"
 #include "QtTestSupport.h"
 
 #include "platform/display/Bitmap.h"
@@ -417,4 +418,42 @@ TEST(QtText, AHugeWrappedTextInASmallBoxIsCutInOnePass) {
     ASSERT_TRUE(cut);
     EXPECT_LT(cut->size(), 200u);
     EXPECT_EQ(shapeText(*cut, style, 330, true, true)->metrics.numLines, 2);
+}
+
+// A screen about to be shown has its texts shaped ahead, as its first frame would shape them:
+// that frame then shapes nothing, and draws what it would have drawn unprepared.
+TEST(QtText, APreparedScreenIsDrawnWithItsTextsShapedAhead) {
+    const QSize device(1080, 1920);
+    const double scale = device.width() / 640.0;
+    auto build = [](QtWorld& w) {
+        Container* screen = add<Container>(w.rt.stage(), w.rt);
+        addText(*screen, w.rt, {20, 40, 300, 40}, "Ammunition");
+        addText(*screen, w.rt, {20, 100, 200, 40}, "A label far too long for the box it sits in");
+        TextField* wrapped = addText(*screen, w.rt, {20, 160, 300, 80}, paragraph, 30);
+        wrapped->setWordWrap(true); // taller than its box: cut after the last line it holds
+        TextField* typed = addText(*screen, w.rt, {20, 300, 300, 40}, "9mm Luger");
+        typed->setInput(true);
+        TextField* hidden = addText(*screen, w.rt, {20, 360, 300, 40}, "Not shown");
+        hidden->setVisible(false);
+        Container* inner = add<Container>(*screen, w.rt);
+        addText(*inner, w.rt, {20, 420, 300, 40}, "Magazines", 22);
+        return screen;
+    };
+    QtWorld fresh(scale);
+    build(fresh);
+    const QImage unprepared = renderStage(fresh.rt, device);
+
+    QtWorld w(scale);
+    Container* screen = build(w);
+    screen->setX(2000); // waiting off the stage, as the home screen does while the app loads
+    const uint64_t revision = w.rt.revision();
+    w.backend.prepare(*screen);
+    EXPECT_EQ(w.rt.revision(), revision) << "nothing changed";
+    EXPECT_EQ(w.backend.textCache().size(), fresh.backend.textCache().size())
+        << "the shapes the first frame needs, no more and no fewer";
+    screen->setX(0);
+    const std::size_t shaped = w.backend.textCache().size();
+    const QImage shown = renderStage(w.rt, device);
+    EXPECT_EQ(w.backend.textCache().size(), shaped) << "the first frame shaped nothing";
+    EXPECT_EQ(differingPixels(shown, unprepared), 0);
 }

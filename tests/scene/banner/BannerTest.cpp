@@ -154,8 +154,8 @@ TEST(Banner, StartsAtTheSlotTheRandomNumberChooses) {
         World w;
         w.random.setValues({c.u});
         w.load();
-        // Chosen before the reply; the timeline plays on from there.
-        EXPECT_EQ(w.banner().currentFrame(), c.frame);
+        // Chosen before the reply; the timeline plays on from there, one frame on by now.
+        EXPECT_EQ(w.banner().currentFrame(), c.frame + 1);
         EXPECT_TRUE(w.banner().isPlaying());
     }
 }

@@ -172,12 +172,14 @@ void AppWorld::advance(uint64_t ms) {
 }
 
 bool AppWorld::advanceUntilLoaded(uint64_t limitMs) {
-    for (uint64_t t = 0; t < limitMs; t += 17) {
-        if (!m_app->displayLoading)
-            return true;
+    if (!m_app->displayLoading)
+        return true;
+    for (uint64_t t = 0; t < limitMs && m_app->displayLoading; t += 17)
         advance(17);
-    }
-    return !m_app->displayLoading;
+    if (m_app->displayLoading)
+        return false;
+    advance(17); // the frame after: what waits for the home screen to be shown has run
+    return true;
 }
 
 } // namespace scene

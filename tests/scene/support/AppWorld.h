@@ -56,7 +56,8 @@ public:
     void answerCatalogue(size_t upTo = 14);
     /// Index into http.requests() of the request whose URL contains `part`, the latest; -1 if none.
     long lastRequest(std::string_view part) const;
-    /// Advances frame by frame until the loading clip has gone (at most `limitMs`).
+    /// Advances frame by frame until the loading clip has gone (at most `limitMs`), then one
+    /// frame more, in which the launch is counted.
     bool advanceUntilLoaded(uint64_t limitMs = 20000);
     void advance(uint64_t ms);
     /// Delivers answered requests and flushes the runtime.
