@@ -707,7 +707,7 @@ private:
             outside(shape.contentBounds(), t))
             return;
         const QRectF device = t.mapRect(toQRect(shape.contentBounds())).adjusted(-1, -1, 1, 1);
-        if (m_fresh && m_backend && sharedShape(shape, t, a, device))
+        if (m_backend && sharedShape(shape, t, a, device))
             return;
         // Large opaque upright rectangles, a screen's ground, are filled only where they show:
         // their whole pixels take exactly their colour, and the ring of pixels they only partly
@@ -842,31 +842,43 @@ private:
         }
     }
 
-    /// Curved art drawn into a part of a fresh image where nothing lies yet is copied from the
-    /// one drawing the shape cache keeps of it: the same items at the same scale and the same
-    /// place within a pixel give the same pixels, so every offer row's card is drawn once.
+    /// Curved art is copied from the one drawing the shape cache keeps of it where the ground it
+    /// lands on is known: a part of a fresh image where nothing lies yet, or pixels of one opaque
+    /// colour, such as an offer row's price box on its card. The same items at the same scale and
+    /// the same place within a pixel give the same pixels on the same ground, so every row's card
+    /// and price box is drawn once.
     bool sharedShape(const Shape& shape, const QTransform& t, double a, const QRectF& device) {
-        if (t.type() > QTransform::TxScale || m_dpr != 1)
+        if (t.type() > QTransform::TxScale || m_dpr != 1 ||
+            m_p.compositionMode() != QPainter::CompositionMode_SourceOver)
             return false;
         bool curved = false;
         for (const ShapeItem& item : shape.items())
             curved = curved || item.type == ShapeItem::Type::RoundRect || item.type == ShapeItem::Type::Ellipse ||
                      item.type == ShapeItem::Type::Path;
         const QRect pixels = devicePixels(device);
-        if (!curved || pixels.width() * pixels.height() < sharedShapeArea || m_drawn.intersects(pixels))
+        const long long area = static_cast<long long>(pixels.width()) * pixels.height();
+        if (!curved || area < plainGroundArea)
             return false;
         const double wholeX = std::floor(t.dx()), wholeY = std::floor(t.dy());
         ShapeCache::Key key{shape.items(), t.m11(), t.m22(), t.dx() - wholeX, t.dy() - wholeY, a};
+        // The shape drawn with its origin in the first pixel, on an image just holding it.
+        const QTransform inPixel(t.m11(), 0, 0, t.m22(), key.fracX, key.fracY);
+        const QRect extent = touchedPixels(inPixel.mapRect(toQRect(shape.contentBounds())).adjusted(-1, -1, 1, 1));
+        const QPoint at(int(wholeX) + extent.left(), int(wholeY) + extent.top());
+        if (m_fresh && area >= sharedShapeArea && !m_drawn.intersects(pixels)) {
+            key.ground = 0;
+        } else if (auto ground = plainGround(QRect(at, extent.size()))) {
+            key.ground = *ground;
+        } else {
+            return false;
+        }
         ShapeCache& shapes = m_backend->shapeCache();
         const ShapeCache::Entry* entry = shapes.find(key);
         if (!entry) {
-            // The shape drawn with its origin in the first pixel, on an image just holding it.
-            const QTransform inPixel(t.m11(), 0, 0, t.m22(), key.fracX, key.fracY);
-            const QRect extent = touchedPixels(inPixel.mapRect(toQRect(shape.contentBounds())).adjusted(-1, -1, 1, 1));
             QImage image(extent.size(), QImage::Format_ARGB32_Premultiplied);
             if (image.isNull())
                 return false;
-            image.fill(Qt::transparent);
+            image.fill(key.ground);
             QPainter q(&image);
             prepare(q);
             TreePainter inner(q, nullptr, QTransform(), QRectF(image.rect()));
@@ -882,6 +894,30 @@ private:
         drew(device);
         ++m_stats.painted;
         return true;
+    }
+
+    /// The one opaque colour of every pixel of `rect` in the image being painted (premultiplied
+    /// ARGB); none when the target is no such image, `rect` is not wholly inside it or its pixels
+    /// differ.
+    std::optional<uint32_t> plainGround(const QRect& rect) const {
+        QPaintEngine* engine = m_p.paintEngine();
+        QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image)
+            return std::nullopt;
+        const auto& image = *static_cast<const QImage*>(device);
+        if (image.format() != QImage::Format_ARGB32_Premultiplied || !image.rect().contains(rect))
+            return std::nullopt;
+        const auto* first = reinterpret_cast<const uint32_t*>(image.constScanLine(rect.top())) + rect.left();
+        const uint32_t colour = *first;
+        if (qAlpha(colour) != 255)
+            return std::nullopt;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + rect.left();
+            for (int x = 0; x < rect.width(); ++x)
+                if (line[x] != colour)
+                    return std::nullopt;
+        }
+        return colour;
     }
 
     void text(const TextField& field, const QTransform& t, double a) {
@@ -1153,6 +1189,8 @@ private:
     PaintStats m_stats;
 
     static constexpr int sharedShapeArea = 128 * 128;
+    // Smaller art on a plain ground is drawn again: checking its ground would cost about as much.
+    static constexpr int plainGroundArea = 48 * 48;
     static constexpr int minSplitSide = 64;
 };
 

@@ -1,3 +1,4 @@
+#include "QtPixels.h"
 #include "QtTestSupport.h"
 
 #include "platform/display/Bitmap.h"
@@ -487,4 +488,99 @@ TEST(QtPaint, DecodedImagePaintsAtItsSize) {
     EXPECT_NEAR(blue.left(), 100, 1);
     EXPECT_NEAR(blue.right(), 159, 1);
     EXPECT_NEAR(blue.bottom(), 129, 1);
+}
+
+// Curved art on a ground of one opaque colour, such as a price box on an offer row's card, is
+// copied from one drawing of it kept for that ground: the copy lays down exactly the pixels the
+// art drawn again would. Beside it, the same art with one pixel of its ground changed just
+// outside the art, which is then drawn again.
+TEST(QtPaint, ArtOnAPlainGroundIsCopiedAsItWouldBeDrawn) {
+    struct Case {
+        const char* what;
+        double sx, sy;
+        ShapeItem item;
+        double x, y, alpha;
+    };
+    ShapeItem box = roundRectItem({0, 0, 156, 100}, 0xF2F6FA, 1, 14);
+    box.stroke = {1.5, {0x9AA8B8, 1}};
+    ShapeItem ring;
+    ring.type = ShapeItem::Type::Ellipse;
+    ring.rect = {0, 0, 90, 60};
+    ring.fill = Fill::solid({0x3366CC, 0.7});
+    ring.stroke = {3, {0x112233, 1}};
+    ShapeItem arrow;
+    arrow.type = ShapeItem::Type::Path;
+    arrow.points = {{0, 0}, {80, 30}, {0, 60}, {20, 30}};
+    arrow.closed = true;
+    arrow.fill = Fill::solid({0xCC3333, 1});
+    arrow.stroke = {2, {0x000000, 1}};
+    const Case cases[] = {
+        {"a price box, one pixel a unit", 1, 1, box, 100.3, 200.7, 1},
+        {"a price box on a phone's uneven stretch", 1080 / 640.0, 1920 / 960.0, box, 458, 12, 1},
+        {"a see-through ellipse, half faded", 1080 / 640.0, 1920 / 960.0, ring, 211.37, 90.5, 0.5},
+        {"an outlined path at twice the scale", 2, 2, arrow, 40.25, 300.125, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSize device(int(std::lround(640 * c.sx)), int(std::lround(960 * c.sy)));
+        QPoint mark; // the pixel just above and left of those the art touches: inside its copy
+        auto draw = [&](bool marked, std::size_t& kept) {
+            QtWorld w(1);
+            w.backend.setDeviceScale(c.sx, c.sy);
+            addRect(w.rt.stage(), w.rt, {0, 0, 640, 960}, 0xFFFFFF);
+            Shape* art = add<Shape>(w.rt.stage(), w.rt);
+            art->add(c.item);
+            art->setPosition(c.x, c.y);
+            art->setAlpha(c.alpha);
+            const Rect b = art->contentBounds();
+            mark = {int(std::floor((c.x + b.x) * c.sx)) - 1, int(std::floor((c.y + b.y) * c.sy)) - 1};
+            if (marked) {
+                auto dot = Owned<Shape>(new Shape(w.rt));
+                dot->add(rectItem({mark.x() / c.sx, mark.y() / c.sy, 1 / c.sx, 1 / c.sy}, 0xFF0000));
+                w.rt.stage().addChildAt(std::move(dot), 1);
+            }
+            const QImage first = renderStage(w.rt, device);
+            const QImage again = renderStage(w.rt, device); // from the kept drawing, if any
+            EXPECT_EQ(differingPixels(first, again), 0);
+            kept = w.backend.shapeCache().size();
+            return again;
+        };
+        std::size_t keptPlain = 0, keptMarked = 0;
+        const QImage copied = draw(false, keptPlain);
+        QImage drawn = draw(true, keptMarked);
+        EXPECT_EQ(keptPlain, 1u) << "drawn once and kept";
+        EXPECT_EQ(keptMarked, 0u) << "no plain ground: drawn each time";
+        ASSERT_TRUE(QRect(QPoint(0, 0), device).contains(mark));
+        EXPECT_NE(drawn.pixel(mark), copied.pixel(mark)) << "the mark lies where the art's copy would go";
+        drawn.setPixel(mark, copied.pixel(mark));
+        EXPECT_EQ(differingPixels(copied, drawn), 0);
+    }
+}
+
+// The kept drawings stay within a count and a size in bytes, the most recently used kept.
+TEST(QtShapeCache, KeepsItsLatestDrawingsWithinItsCountAndBytes) {
+    auto keyOf = [](int n) {
+        ShapeCache::Key key;
+        key.items = {rectItem({0, 0, double(n), 1}, 0x000000)};
+        return key;
+    };
+    ShapeCache cache;
+    for (int n = 1; n <= 40; ++n)
+        cache.put(keyOf(n), QImage(8, 8, QImage::Format_ARGB32_Premultiplied), {});
+    EXPECT_EQ(cache.size(), ShapeCache::maxEntries);
+    ASSERT_TRUE(cache.find(keyOf(20))); // used now: kept past the next puts
+    for (int n = 41; n <= 50; ++n)
+        cache.put(keyOf(n), QImage(8, 8, QImage::Format_ARGB32_Premultiplied), {});
+    EXPECT_TRUE(cache.find(keyOf(20)));
+    EXPECT_FALSE(cache.find(keyOf(25)));
+
+    // Screen-sized drawings: as many as the bytes allow, and always the newest, however big.
+    for (int n = 1; n <= 6; ++n)
+        cache.put(keyOf(100 + n), QImage(1064, 658, QImage::Format_ARGB32_Premultiplied), {});
+    EXPECT_LE(cache.bytes(), ShapeCache::maxBytes);
+    EXPECT_TRUE(cache.find(keyOf(106)));
+    EXPECT_FALSE(cache.find(keyOf(101)));
+    cache.put(keyOf(200), QImage(2100, 2100, QImage::Format_ARGB32_Premultiplied), {});
+    EXPECT_EQ(cache.size(), 1u);
+    EXPECT_TRUE(cache.find(keyOf(200)));
 }
