@@ -911,11 +911,15 @@ private:
         const uint32_t colour = *first;
         if (qAlpha(colour) != 255)
             return std::nullopt;
-        for (int y = rect.top(); y <= rect.bottom(); ++y) {
-            const auto* line = reinterpret_cast<const uint32_t*>(image.constScanLine(y)) + rect.left();
+        const qsizetype stride = image.bytesPerLine() / 4;
+        for (int y = 0; y < rect.height(); ++y) {
+            // One test a line, so the loop over the line's pixels runs without branches.
+            const uint32_t* line = first + y * stride;
+            uint32_t differs = 0;
             for (int x = 0; x < rect.width(); ++x)
-                if (line[x] != colour)
-                    return std::nullopt;
+                differs |= line[x] ^ colour;
+            if (differs)
+                return std::nullopt;
         }
         return colour;
     }
