@@ -244,30 +244,15 @@ void HttpReplyParser::statusLine(std::string_view text) {
     m_codingText.clear();
     m_connectionText.clear();
     m_location.clear();
-    m_last = Last::Other;
+    m_folded = nullptr;
     m_phase = Phase::Headers;
 }
 
 void HttpReplyParser::headerLine(std::string_view text) {
     if (isBlank(text.front())) {
         // A folded line continues the header before it.
-        const std::string_view more = trim(text);
-        switch (m_last) {
-        case Last::Length:
-            m_lengthText.append(" ").append(more);
-            break;
-        case Last::Coding:
-            m_codingText.append(" ").append(more);
-            break;
-        case Last::Connection:
-            m_connectionText.append(" ").append(more);
-            break;
-        case Last::Location:
-            m_location.append(" ").append(more);
-            break;
-        case Last::Other:
-            break;
-        }
+        if (m_folded)
+            (this->*m_folded).append(" ").append(trim(text));
         return;
     }
     const std::size_t colon = text.find(':');
@@ -283,21 +268,21 @@ void HttpReplyParser::headerLine(std::string_view text) {
         }
     }
     const std::string_view value = trim(text.substr(colon + 1));
-    m_last = Last::Other;
+    m_folded = nullptr;
     if (sameHttpWord(name, "content-length")) {
         appendItem(m_lengthText, value);
         m_hasLength = true;
-        m_last = Last::Length;
+        m_folded = &HttpReplyParser::m_lengthText;
     } else if (sameHttpWord(name, "transfer-encoding")) {
         appendItem(m_codingText, value);
-        m_last = Last::Coding;
+        m_folded = &HttpReplyParser::m_codingText;
     } else if (sameHttpWord(name, "connection")) {
         appendItem(m_connectionText, value);
-        m_last = Last::Connection;
+        m_folded = &HttpReplyParser::m_connectionText;
     } else if (sameHttpWord(name, "location")) {
         if (m_location.empty()) {
             m_location = value;
-            m_last = Last::Location;
+            m_folded = &HttpReplyParser::m_location;
         }
     }
 }

@@ -90,9 +90,9 @@ private:
     std::int64_t m_remaining = 0; // of the body or the current chunk
     std::string m_location;
     std::string m_body;
-    // The header a folded line continues; only the ones read here are kept.
-    enum class Last { Other, Length, Coding, Connection, Location } m_last = Last::Other;
     std::string m_lengthText, m_codingText, m_connectionText;
+    // The kept header text a folded line continues; none after a header that is not kept.
+    std::string HttpReplyParser::*m_folded = nullptr;
 };
 
 } // namespace pv::net

@@ -339,7 +339,7 @@ public:
                 bool freshTarget = false)
         : m_p(painter)
         , m_backend(backend)
-        , m_texts(backend ? &backend->textCache() : nullptr)
+        , m_texts(backend ? &backend->textCache() : &m_ownTexts)
         , m_drawings(backend ? &backend->drawingCache() : nullptr)
         , m_topToDevice(topToDevice)
         , m_area(area)
@@ -933,8 +933,7 @@ private:
             return;
         const TextStyle& style = field.style();
         const double width = field.boxWidth();
-        TextCache own; // painted without a backend: shaped for this field alone
-        const ShapedText* shaped = &(m_texts ? *m_texts : own).drawn(field);
+        const ShapedText* shaped = &m_texts->drawn(field);
         const TextLayout& m = shaped->metrics;
         // Text that fits needs no clip; the rest is cut at the box.
         bool fits = m.textWidth <= width + 0.01 && m.textHeight <= field.boxHeight() + 0.01;
@@ -963,8 +962,7 @@ private:
         if ((field.text().empty() && composing.empty() && !focused) || outside(field.contentBounds(), t))
             return;
         const TextStyle& style = field.style();
-        TextCache own; // painted without a backend: shaped for this field alone
-        const ShapedText* shaped = &(m_texts ? *m_texts : own).drawn(field);
+        const ShapedText* shaped = &m_texts->drawn(field);
         const TextGeometry& g = field.geometry();
         const QPointF scroll(field.scrollX(), field.scrollY());
 
@@ -1176,6 +1174,7 @@ private:
 
     QPainter& m_p;
     QtDisplayBackend* m_backend;
+    TextCache m_ownTexts; // painting without a backend: shaped for this paint alone
     TextCache* m_texts;
     DrawingCache* m_drawings;
     QTransform m_topToDevice;
